@@ -1,0 +1,39 @@
+#pragma once
+#include <string>
+
+namespace quillet {
+
+// The clipboard.
+class Pasteboard {
+public:
+    virtual ~Pasteboard() = default;
+    // Clears it, then holds exactly `text` as plain text.
+    virtual void setText(const std::string& text) = 0;
+};
+
+// Sound output for the shutter.
+class SoundOutput {
+public:
+    virtual ~SoundOutput() = default;
+    virtual bool fileExists(const std::string& path) = 0;
+    // Starts playing the file and returns at once; false when it cannot be played.
+    virtual bool playFile(const std::string& path) = 0;
+    virtual void beep() = 0;
+};
+
+// Screen-capture permission. On X11 capture is always allowed.
+class ScreenCapturePermission {
+public:
+    virtual ~ScreenCapturePermission() = default;
+    virtual bool preflight() = 0;  // never prompts
+    virtual bool request() = 0;    // may prompt; true when granted now
+};
+
+// Ends the program.
+class Application {
+public:
+    virtual ~Application() = default;
+    virtual void terminate() = 0;
+};
+
+}  // namespace quillet

@@ -1,0 +1,33 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <variant>
+
+#include "platform/image.h"
+
+namespace quillet {
+
+// Why recognition delivered no text. `vision` carries the engine's error description.
+struct OCRError {
+    enum class Kind { vision, noText };
+    Kind kind = Kind::noText;
+    std::string description;  // localized description of the engine's error (vision only)
+
+    static OCRError vision(std::string description) { return {Kind::vision, std::move(description)}; }
+    static OCRError noText() { return {Kind::noText, {}}; }
+    friend bool operator==(const OCRError&, const OCRError&) = default;
+};
+
+// The recognized text (never empty) or the error.
+using OCRResult = std::variant<std::string, OCRError>;
+
+// Recognizes text in an image off the main thread and calls the completion once, on the main
+// thread, never before `recognize` has returned.
+class TextRecognizing {
+public:
+    using Completion = std::function<void(OCRResult)>;
+    virtual ~TextRecognizing() = default;
+    virtual void recognize(Image image, Completion completion) = 0;
+};
+
+}  // namespace quillet
