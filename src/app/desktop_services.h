@@ -5,7 +5,7 @@ namespace quillet {
 
 // The clipboard.
 class Pasteboard {
-public:
+  public:
     virtual ~Pasteboard() = default;
     // Clears it, then holds exactly `text` as plain text.
     virtual void setText(const std::string& text) = 0;
@@ -13,7 +13,7 @@ public:
 
 // Sound output for the shutter.
 class SoundOutput {
-public:
+  public:
     virtual ~SoundOutput() = default;
     virtual bool fileExists(const std::string& path) = 0;
     // Starts playing the file and returns at once; false when it cannot be played.
@@ -23,7 +23,7 @@ public:
 
 // Screen-capture permission. On X11 capture is always allowed.
 class ScreenCapturePermission {
-public:
+  public:
     virtual ~ScreenCapturePermission() = default;
     virtual bool preflight() = 0;  // never prompts
     virtual bool request() = 0;    // may prompt; true when granted now
@@ -31,7 +31,7 @@ public:
 
 // Ends the program.
 class Application {
-public:
+  public:
     virtual ~Application() = default;
     virtual void terminate() = 0;
 };

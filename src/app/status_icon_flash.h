@@ -8,7 +8,8 @@
 
 namespace quillet {
 
-inline constexpr const char* kStandardToolTip = "Left-click to capture text \u00B7 Right-click for menu";
+inline constexpr const char* kStandardToolTip =
+    "Left-click to capture text \u00B7 Right-click for menu";
 
 // The short, self-restoring changes of the tray icon.
 struct FlashStyle {
@@ -29,12 +30,12 @@ inline constexpr const char* kPermissionTimeoutToolTip =
 // the first of them began (the resting image), and a tooltip that a flash changed is the
 // standard tooltip again.
 class StatusIconFlasher {
-public:
+  public:
     StatusIconFlasher(MainQueue& queue, StatusButton* button);
     // Does nothing when there is no button. `toolTip` is shown during the flash when given.
     void flash(const FlashStyle& style, std::optional<std::string> toolTip = std::nullopt);
 
-private:
+  private:
     struct Active;
     MainQueue& queue_;
     StatusButton* button_;

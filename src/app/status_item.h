@@ -21,7 +21,7 @@ struct StatusImage {
 
 // The tray icon's button.
 class StatusButton {
-public:
+  public:
     virtual ~StatusButton() = default;
     virtual StatusImage image() const = 0;
     virtual void setImage(const StatusImage& image) = 0;
@@ -43,7 +43,7 @@ enum class ClickKind { leftUp, rightUp, other };
 // The tray icon. The adapter reports each mouse-up to the handler it was given and pops up
 // context menus next to the icon.
 class StatusBar {
-public:
+  public:
     virtual ~StatusBar() = default;
     // Creates the icon. Returns its button, or nullptr when there is none.
     virtual StatusButton* createItem(std::function<void(ClickKind)> onClick) = 0;

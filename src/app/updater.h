@@ -5,7 +5,7 @@ namespace quillet {
 
 // The software updater: started 5 s after launch, then on its own schedule.
 class Updater {
-public:
+  public:
     virtual ~Updater() = default;
     // Starts background checks. An empty result means success; otherwise the error text.
     virtual std::string start() = 0;

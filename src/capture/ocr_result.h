@@ -13,7 +13,9 @@ struct OCRError {
     Kind kind = Kind::noText;
     std::string description;  // localized description of the engine's error (vision only)
 
-    static OCRError vision(std::string description) { return {Kind::vision, std::move(description)}; }
+    static OCRError vision(std::string description) {
+        return {Kind::vision, std::move(description)};
+    }
     static OCRError noText() { return {Kind::noText, {}}; }
     friend bool operator==(const OCRError&, const OCRError&) = default;
 };
@@ -24,7 +26,7 @@ using OCRResult = std::variant<std::string, OCRError>;
 // Recognizes text in an image off the main thread and calls the completion once, on the main
 // thread, never before `recognize` has returned.
 class TextRecognizing {
-public:
+  public:
     using Completion = std::function<void(OCRResult)>;
     virtual ~TextRecognizing() = default;
     virtual void recognize(Image image, Completion completion) = 0;

@@ -17,7 +17,7 @@ struct ScreenInfo {
 
 // The connected screens, in the platform's order (the order decides ties).
 class ScreenList {
-public:
+  public:
     virtual ~ScreenList() = default;
     virtual std::vector<ScreenInfo> screens() = 0;
     // Asked only when `screens()` is empty.
@@ -28,7 +28,7 @@ public:
 // display's top-left corner, y down), at the display's pixel density. The rectangle may reach
 // past the display; what lies outside is the grab's business.
 class DisplayGrab {
-public:
+  public:
     virtual ~DisplayGrab() = default;
     virtual std::optional<Image> grab(std::uint32_t displayId, const Rect& displayLocal) = 0;
 };

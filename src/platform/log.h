@@ -5,7 +5,7 @@ namespace quillet {
 
 // One plain line per event. The line is data: it is never used as a format string.
 class Log {
-public:
+  public:
     virtual ~Log() = default;
     virtual void write(std::string_view line) = 0;
 };

@@ -6,7 +6,7 @@ namespace quillet {
 // The main thread's queue: everything the program does runs here, one task at a time.
 // The Qt adapter runs tasks on the event loop; tests use a virtual clock (tests/support).
 class MainQueue {
-public:
+  public:
     using Task = std::function<void()>;
     virtual ~MainQueue() = default;
     // Runs `task` on the main thread soon, after the current task has returned.

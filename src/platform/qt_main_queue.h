@@ -5,7 +5,7 @@ namespace quillet {
 
 // Runs tasks on the Qt event loop of the main thread.
 class QtMainQueue final : public MainQueue {
-public:
+  public:
     void post(Task task) override;
     void after(double seconds, Task task) override;
 };

@@ -5,7 +5,7 @@ namespace quillet {
 
 // Writes each line to syslog (ident "quillet") and to standard error.
 class SyslogLog final : public Log {
-public:
+  public:
     SyslogLog();
     ~SyslogLog() override;
     void write(std::string_view line) override;

@@ -7,7 +7,7 @@ namespace quillet {
 
 // The one floating result window: shows text placed under a rectangle in global coordinates.
 class ResultDisplay {
-public:
+  public:
     virtual ~ResultDisplay() = default;
     virtual void show(const std::string& text, const Rect& near) = 0;
 };

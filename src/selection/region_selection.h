@@ -11,7 +11,7 @@ namespace quillet {
 // the dragged rectangle in global coordinates, or nothing when the user cancelled.
 // The selection keeps itself alive through `retainSelf` until shortly after it finished.
 class RegionSelection {
-public:
+  public:
     using Completion = std::function<void(std::optional<Rect>)>;
     virtual ~RegionSelection() = default;
     virtual void show(Completion completion) = 0;
@@ -21,7 +21,7 @@ public:
 
 // Makes a new, not yet shown selection for every capture request.
 class RegionSelectionFactory {
-public:
+  public:
     virtual ~RegionSelectionFactory() = default;
     virtual std::shared_ptr<RegionSelection> makeSelection() = 0;
 };

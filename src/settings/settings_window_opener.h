@@ -6,7 +6,7 @@ class Updater;
 
 // The single settings window, as the application shell reaches it.
 class SettingsWindowOpener {
-public:
+  public:
     virtual ~SettingsWindowOpener() = default;
     // Builds and brings the window to the front (a fresh one if none is showing).
     virtual void show(Updater* updater) = 0;
