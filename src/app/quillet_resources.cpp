@@ -1,0 +1,64 @@
+#include "app/quillet_resources.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <QFileInfo>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/syslog_log.h"
+
+namespace quillet {
+
+bool LocalFileSystem::isDirectory(const std::string& path) {
+    return QFileInfo(QString::fromStdString(path)).isDir();
+}
+
+bool LocalFileSystem::isFile(const std::string& path) {
+    return QFileInfo(QString::fromStdString(path)).isFile();
+}
+
+namespace {
+
+std::string directoryOf(const std::string& file) {
+    if (file.empty()) return {};
+    return std::filesystem::path(file).parent_path().string();
+}
+
+std::string executablePath() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : path.string();
+}
+
+// The file the code of this function was loaded from: the executable, or a shared library
+// when the program's code lives in one.
+std::string codeFilePath() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&codeFilePath), &info) == 0 || !info.dli_fname) return {};
+    std::error_code error;
+    auto path = std::filesystem::canonical(info.dli_fname, error);
+    return error ? std::string(info.dli_fname) : path.string();
+}
+
+}  // namespace
+
+ResourceLocations systemResourceLocations() {
+    return ResourceLocations{QUILLET_INSTALL_DATA_DIR, directoryOf(executablePath()),
+                             directoryOf(codeFilePath()), QUILLET_BUILD_RESOURCE_DIR};
+}
+
+void stopWithoutResources(const std::string& message) {
+    SyslogLog log;
+    log.write(message);
+    std::exit(EXIT_FAILURE);
+}
+
+const ResourceBundle& quilletResources() {
+    static LocalFileSystem files;
+    static ResourceBundleOnce once(systemResourceLocations(), files, stopWithoutResources);
+    return once.get();
+}
+
+}  // namespace quillet

@@ -1,0 +1,27 @@
+#pragma once
+#include <string>
+
+#include "app/resource_lookup.h"
+
+namespace quillet {
+
+// Answers the resource lookup's questions from the local file system.
+class LocalFileSystem final : public ResourceFileSystem {
+  public:
+    bool isDirectory(const std::string& path) override;
+    bool isFile(const std::string& path) override;
+};
+
+// The places this build of the program looks for its resource bundle: the installed data
+// directory, the running executable's directory, the directory of the file this code was
+// loaded from, and the bundle in the build tree.
+ResourceLocations systemResourceLocations();
+
+// Writes `message` to the log and ends the program with a failure status.
+[[noreturn]] void stopWithoutResources(const std::string& message);
+
+// The program's resource bundle, found on first use and kept for the rest of the process.
+// Ends the program with "could not load resource bundle: ..." when there is none.
+const ResourceBundle& quilletResources();
+
+}  // namespace quillet

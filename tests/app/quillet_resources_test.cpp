@@ -1,0 +1,86 @@
+#include "app/quillet_resources.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+namespace quillet {
+namespace {
+
+std::string str(const QString& s) { return s.toStdString(); }
+
+TEST(QuilletResources, BuildTreeBundleHoldsTheTrayIconAtBothDensities) {
+    const ResourceBundle& bundle = quilletResources();
+    EXPECT_EQ(&bundle, &quilletResources());
+    auto icon = bundle.pathForResource("menubar_icon", "png");
+    auto twice = bundle.pathForResource("menubar_icon@2x", "png");
+    ASSERT_TRUE(icon && twice);
+    EXPECT_EQ(QImage(QString::fromStdString(*icon)).size(), QSize(18, 18));
+    EXPECT_EQ(QImage(QString::fromStdString(*twice)).size(), QSize(36, 36));
+}
+
+TEST(QuilletResources, LocationsOfThisProcess) {
+    ResourceLocations where = systemResourceLocations();
+    EXPECT_EQ(where.installedDataDir, QUILLET_INSTALL_DATA_DIR);
+    EXPECT_EQ(where.buildTreeBundle, QUILLET_BUILD_RESOURCE_DIR);
+    // The code of this test is linked into the test executable.
+    EXPECT_EQ(where.codeDir, where.executableDir);
+    EXPECT_TRUE(QDir(QString::fromStdString(where.executableDir)).exists("qt_tests"));
+}
+
+class TempTree {
+  public:
+    std::string make(const QString& relative) {
+        EXPECT_TRUE(QDir(dir.path()).mkpath(relative));
+        return path(relative);
+    }
+    std::string path(const QString& relative) const { return str(dir.path() + "/" + relative); }
+    QTemporaryDir dir;
+};
+
+TEST(ResourceBundleOnceOnDisk, FindsInOrderOnceAndKeepsIt) {
+    TempTree t;
+    ResourceLocations where{t.path("share/quillet"), t.path("bin"), t.path("lib"),
+                            t.path("build/Quillet_Quillet.bundle")};
+    t.make("bin/Quillet_Quillet.bundle");
+    t.make("lib/Quillet_Quillet.bundle");
+    // A file of the bundle's name is no bundle.
+    t.make("share/quillet");
+    QFile plain(QString::fromStdString(t.path("share/quillet/Quillet_Quillet.bundle")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+
+    LocalFileSystem files;
+    int stops = 0;
+    ResourceBundleOnce once(where, files, [&](const std::string&) { ++stops; });
+    const ResourceBundle& found = once.get();
+    EXPECT_EQ(found.directory(), t.path("bin/Quillet_Quillet.bundle"));
+
+    // Later changes on disk do not move the bundle of this process.
+    ASSERT_TRUE(
+        QDir(QString::fromStdString(t.path("bin/Quillet_Quillet.bundle"))).removeRecursively());
+    ASSERT_TRUE(QFile::remove(plain.fileName()));
+    t.make("share/quillet/Quillet_Quillet.bundle");
+    EXPECT_EQ(&once.get(), &found);
+    EXPECT_EQ(once.get().directory(), t.path("bin/Quillet_Quillet.bundle"));
+    EXPECT_EQ(stops, 0);
+}
+
+TEST(ResourceBundleOnceOnDiskDeathTest, NoBundleAnywhereEndsTheProgramWithTheMessage) {
+    TempTree t;
+    ResourceLocations where{t.path("share/quillet"), t.path("bin"), t.path("lib"),
+                            t.path("build/Quillet_Quillet.bundle")};
+    LocalFileSystem files;
+    ResourceBundleOnce once(where, files, stopWithoutResources);
+    const std::string message = "could not load resource bundle: from " +
+                                t.path("bin/Quillet_Quillet.bundle") + " or " +
+                                t.path("build/Quillet_Quillet.bundle");
+    EXPECT_EXIT(once.get(), ::testing::ExitedWithCode(1), ::testing::HasSubstr(message));
+}
+
+}  // namespace
+}  // namespace quillet
