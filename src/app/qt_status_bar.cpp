@@ -1,5 +1,7 @@
 #include "app/qt_status_bar.h"
 
+#include "app/tray_colors_x11.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
@@ -123,6 +125,9 @@ QtStatusBar::~QtStatusBar() {
 }
 
 QColor QtStatusBar::templateColor() {
+    // The tray's own wish first (panels that know they are dark say so), else the text colour
+    // of the desktop's palette.
+    if (auto tray = systemTrayForegroundColor()) return *tray;
     return QGuiApplication::palette().color(QPalette::WindowText);
 }
 

@@ -31,8 +31,9 @@ class QtStatusButton;
 // middle clicks are not reported.
 //
 // Images: the resting image is a monochrome template PNG and the symbols are SVG files of the
-// resource bundle (symbols/<name>.svg); both are painted in the panel's text colour, taken from
-// the application palette, at 18 x 18 points (and twice that for high-density panels).
+// resource bundle (symbols/<name>.svg); both are painted in the panel's text colour (the X11
+// tray's _NET_SYSTEM_TRAY_COLORS when it sets them, else the palette's window text colour) at
+// 18 x 18 points (and twice that for high-density panels).
 class QtStatusBar final : public QObject, public StatusBar {
     Q_OBJECT
   public:

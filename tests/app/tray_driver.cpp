@@ -104,12 +104,13 @@ int main(int argc, char** argv) {
     button->setToolTip(quillet::kStandardToolTip);
     QTimer::singleShot(300, [&] {
         const QRect g = bar.trayIcon()->geometry();
-        say(QString("ready %1 %2 %3 %4 tray=%5")
+        say(QString("ready %1 %2 %3 %4 tray=%5 ink=%6")
                 .arg(g.x())
                 .arg(g.y())
                 .arg(g.width())
                 .arg(g.height())
-                .arg(QSystemTrayIcon::isSystemTrayAvailable() ? "yes" : "no"));
+                .arg(QSystemTrayIcon::isSystemTrayAvailable() ? "yes" : "no")
+                .arg(quillet::QtStatusBar::templateColor().name()));
     });
     return app.exec();
 }

@@ -7,6 +7,7 @@ reaches it); right-clicks it and reads the four menu items off the screen with t
 quits through the menu; and, in a second run, quits with Ctrl+Q from the overlay.
 Screenshots of the tray and of the open menu go to $QUILLET_SCREENSHOT_DIR.
 """
+import ctypes
 import os
 import re
 import shutil
@@ -136,23 +137,64 @@ def start_session(tmp):
                XDG_CONFIG_HOME=os.path.join(tmp, "config"), HOME=tmp, QT_QPA_PLATFORM="xcb")
     env.pop("DBUS_SESSION_BUS_ADDRESS", None)
     env.pop("WAYLAND_DISPLAY", None)
+    return env, xvfb
+
+
+def start_tray(env, tint):
     trayer = subprocess.Popen(["trayer", "--edge", "top", "--align", "right", "--widthtype",
-                               "request", "--height", "28", "--transparent", "false", "--tint",
-                               "0xdddddd", "--SetDockType", "true"], env=env,
+                               "request", "--height", "28", "--transparent", "true", "--alpha",
+                               "0", "--tint", tint, "--SetDockType", "true"], env=env,
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_for(lambda: '"panel"' in run(env, "xwininfo", "-root", "-tree", check=False),
-             "trayer's panel")
-    return env, [trayer, xvfb]
+    wait_for(lambda: tray_manager_window(env), "trayer to own the system tray selection")
+    return trayer
+
+
+def stop(proc):
+    proc.terminate()
+    try:
+        proc.wait(5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+
+
+def tray_manager_window(env):
+    """The owner of the system tray selection of screen 0, or 0 while there is none."""
+    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XGetSelectionOwner.restype = ctypes.c_ulong
+    x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(env["DISPLAY"].encode())
+    if not display:
+        fail("cannot open the display")
+    try:
+        return x11.XGetSelectionOwner(display, x11.XInternAtom(display, b"_NET_SYSTEM_TRAY_S0", 0))
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def intensity_range(env, image):
+    """Darkest and brightest grey level (0..1) of an image."""
+    out = run(env, "convert", image, "-colorspace", "Gray", "-format", "%[fx:minima] %[fx:maxima]",
+              "info:")
+    low, high = map(float, out.split())
+    return low, high
 
 
 def main():
     os.makedirs(SHOTS, exist_ok=True)
     tmp = tempfile.mkdtemp(prefix="quillet-tray-")
-    env, servers = start_session(tmp)
+    env, xvfb = start_session(tmp)
+    servers = [xvfb]
     driver = None
     try:
+        trayer = start_tray(env, "0xdddddd")  # a light panel
+        servers.insert(0, trayer)
         driver = Driver(env)
-        driver.wait_line(r"ready .* tray=yes", "the driver's icon in the tray")
+        driver.wait_line(r"ready .* tray=yes.*", "the driver's icon in the tray")
         icon = wait_for(lambda: tray_icon_window(env), "the embedded icon window")
         wid, x, y, w, h = icon
         cx, cy = x + w // 2, y + h // 2
@@ -160,6 +202,11 @@ def main():
         print("icon window", wid, "at", x, y, w, h)
         icon_shot = screenshot(env, "tray-icon.png", (max(0, x - 100), 0, 100 + w + 10, 40))
         print("screenshot:", icon_shot)
+        glyph = screenshot(env, "tray-icon-only.png", (x, y, w, h))
+        low, high = intensity_range(env, glyph)
+        print("light panel: icon grey levels %.2f..%.2f" % (low, high))
+        if not (low < 0.2 and high > 0.7):
+            fail("the icon is not dark ink on the light panel (%.2f..%.2f)" % (low, high))
 
         # Left click: nothing on the press, the click after the release, the overlay stays.
         xdo(env, "mousemove", str(cx), str(cy))
@@ -208,10 +255,25 @@ def main():
         if any(l.startswith("settings") or l.startswith("updates") for l in driver.lines):
             fail("another menu item ran: %r" % driver.lines)
 
-        # Ctrl+Q in a Quillet window (the overlay has the keyboard).
+        # A dark panel that asks for white icons through _NET_SYSTEM_TRAY_COLORS.
+        stop(servers.pop(0))
+        trayer = start_tray(env, "0x202020")
+        servers.insert(0, trayer)
+        white = ",".join(["65535"] * 3 + ["65535", "0", "0", "65535", "65535", "0", "0", "65535", "0"])
+        run(env, "xprop", "-id", hex(tray_manager_window(env)), "-f", "_NET_SYSTEM_TRAY_COLORS",
+            "32c", "-set", "_NET_SYSTEM_TRAY_COLORS", white)
         driver = Driver(env)
-        driver.wait_line(r"ready .* tray=yes", "the second driver's icon")
+        print(driver.wait_line(r"ready .* tray=yes.*", "the second driver's icon").group(0))
         wid, x, y, w, h = wait_for(lambda: tray_icon_window(env), "the second icon window")
+        time.sleep(0.3)
+        print("screenshot:", screenshot(env, "tray-icon-dark.png",
+                                        (max(0, x - 100), 0, 100 + w + 10, 40)))
+        low, high = intensity_range(env, screenshot(env, "tray-icon-dark-only.png", (x, y, w, h)))
+        print("dark panel: icon grey levels %.2f..%.2f" % (low, high))
+        if not (high > 0.9 and low < 0.3):
+            fail("the icon is not light ink on the dark panel (%.2f..%.2f)" % (low, high))
+
+        # Ctrl+Q in a Quillet window (the overlay has the keyboard).
         xdo(env, "mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
         driver.wait_line(r"overlay shown", "the overlay of the second run")
         time.sleep(0.3)
@@ -226,11 +288,7 @@ def main():
             if driver.errors:
                 print("driver stderr:\n  " + "\n  ".join(driver.errors))
         for proc in servers:
-            proc.terminate()
-            try:
-                proc.wait(5)
-            except subprocess.TimeoutExpired:
-                proc.kill()
+            stop(proc)
         shutil.rmtree(tmp, ignore_errors=True)
 
 
