@@ -141,11 +141,19 @@ def start_session(tmp):
 
 
 def start_tray(env, tint):
+    log = tempfile.TemporaryFile(mode="w+")
     trayer = subprocess.Popen(["trayer", "--edge", "top", "--align", "right", "--widthtype",
                                "request", "--height", "28", "--transparent", "true", "--alpha",
                                "0", "--tint", tint, "--SetDockType", "true"], env=env,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_for(lambda: tray_manager_window(env), "trayer to own the system tray selection")
+                              stdout=log, stderr=log)
+
+    def owned():
+        if trayer.poll() is not None:
+            log.seek(0)
+            fail("trayer ended with status %d: %s" % (trayer.returncode, log.read()))
+        return tray_manager_window(env)
+
+    wait_for(owned, "trayer to own the system tray selection", timeout=30)
     return trayer
 
 
