@@ -137,6 +137,13 @@ TEST_F(QtStatusBarTest, ButtonKeepsImageAndToolTipAndShowsThemOnTheTray) {
     button->setImage(error);
     EXPECT_EQ(button->image(), error);
     EXPECT_EQ(imageOf(bar.trayIcon()->icon(), 18), imageOf(bar.iconFor(error), 18));
+
+    // The desktop switches to a dark theme: the icon is painted anew in the new text colour.
+    QPalette dark;
+    dark.setColor(QPalette::WindowText, QColor(240, 240, 240));
+    QApplication::setPalette(dark);
+    QApplication::processEvents();
+    EXPECT_EQ(inkOf(imageOf(bar.trayIcon()->icon(), 18)).rgb(), QColor(240, 240, 240).rgb());
 }
 
 // A window with a pressed button, as the tray icon's own window is during a click.
