@@ -26,8 +26,8 @@ constexpr xcb_keysym_t kSuperR = 0xffec;
 constexpr xcb_keysym_t kAltL = 0xffe9;
 constexpr xcb_keysym_t kAltR = 0xffea;
 
-// Which of the eight X modifier bits the Super, Alt and Num Lock keys set: the keyboard's
-// modifier map decides, with the usual assignment when a key is missing from it.
+// The X modifier bit that the Super, Alt and Num Lock keys each set: the keyboard's modifier
+// map decides (the left key first), with the usual assignment when a key is missing from it.
 struct ModifierMasks {
     std::uint16_t super = XCB_MOD_MASK_4;
     std::uint16_t alt = XCB_MOD_MASK_1;
@@ -36,36 +36,35 @@ struct ModifierMasks {
 };
 
 ModifierMasks readModifierMasks(xcb_connection_t* connection) {
-    ModifierMasks masks;
-    std::uint16_t super = 0, alt = 0, numLock = 0;
+    // For Super_L, Super_R, Alt_L, Alt_R and Num_Lock: the first Mod1..Mod5 bit it sets.
+    const xcb_keysym_t wanted[5] = {kSuperL, kSuperR, kAltL, kAltR, kNumLock};
+    std::uint16_t found[5] = {0, 0, 0, 0, 0};
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
     auto* reply =
         xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr);
     if (symbols && reply) {
         const xcb_keycode_t* keycodes = xcb_get_modifier_mapping_keycodes(reply);
         const int perModifier = reply->keycodes_per_modifier;
-        for (int mod = 0; mod < 8; ++mod) {
+        // Shift, Lock and Control (0..2) are fixed; only Mod1..Mod5 are looked up.
+        for (int mod = 3; mod < 8; ++mod) {
             for (int k = 0; k < perModifier; ++k) {
                 const xcb_keycode_t keycode = keycodes[mod * perModifier + k];
                 if (keycode == 0) continue;
                 for (int column = 0; column < 4; ++column) {
                     const xcb_keysym_t sym = xcb_key_symbols_get_keysym(symbols, keycode, column);
-                    const auto bit = static_cast<std::uint16_t>(1u << mod);
-                    if (sym == kNumLock) numLock |= bit;
-                    if (sym == kSuperL || sym == kSuperR) super |= bit;
-                    if (sym == kAltL || sym == kAltR) alt |= bit;
+                    for (int w = 0; w < 5; ++w)
+                        if (sym == wanted[w] && found[w] == 0)
+                            found[w] = static_cast<std::uint16_t>(1u << mod);
                 }
             }
         }
     }
     std::free(reply);
     if (symbols) xcb_key_symbols_free(symbols);
-    // Shift, Lock and Control are fixed; only Mod1..Mod5 are looked up.
-    constexpr std::uint16_t kModBits =
-        XCB_MOD_MASK_1 | XCB_MOD_MASK_2 | XCB_MOD_MASK_3 | XCB_MOD_MASK_4 | XCB_MOD_MASK_5;
-    if (super & kModBits) masks.super = super & kModBits;
-    if (alt & kModBits) masks.alt = alt & kModBits;
-    if (numLock & kModBits) masks.numLock = numLock & kModBits;
+    ModifierMasks masks;
+    if (const auto super = found[0] ? found[0] : found[1]) masks.super = super;
+    if (const auto alt = found[2] ? found[2] : found[3]) masks.alt = alt;
+    if (found[4]) masks.numLock = found[4];
     return masks;
 }
 

@@ -2,6 +2,7 @@
 // stdout: "action" each time the shortcut fires, "denied" on a permission refusal, and the
 // state ("running"/"stopped") after each command. Commands on stdin, one a line:
 // "configure <hotkey string>", "start", "stop", "restart <hotkey string>", "quit".
+// "re-enabled" is printed after the listener has handled a tap-disabled notice.
 #include <QApplication>
 #include <QSocketNotifier>
 
@@ -17,6 +18,27 @@
 #include "platform/qt_main_queue.h"
 #include "platform/syslog_log.h"
 
+namespace {
+
+// Passes everything to the X11 taps and reports each disabled notice once it is handled.
+class ReportingTaps final : public quillet::KeyboardTapSource {
+  public:
+    explicit ReportingTaps(quillet::KeyboardTapSource& inner) : inner_(inner) {}
+    std::unique_ptr<quillet::KeyboardTap> createTap(quillet::KeyCombination combination,
+                                                    Callback callback) override {
+        return inner_.createTap(combination, [callback](const quillet::TapEvent& event) {
+            const auto verdict = callback(event);
+            if (event.type != quillet::TapEventType::keyDown) std::printf("re-enabled\n");
+            return verdict;
+        });
+    }
+
+  private:
+    quillet::KeyboardTapSource& inner_;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
@@ -25,7 +47,8 @@ int main(int argc, char** argv) {
     quillet::SyslogLog log;
     quillet::QtMainQueue mainQueue;
     quillet::X11AccessibilityTrust trust;
-    quillet::X11KeyboardTapSource taps(log);
+    quillet::X11KeyboardTapSource x11Taps(log);
+    ReportingTaps taps(x11Taps);
     quillet::GlobalHotkeyFactory factory(trust, taps, mainQueue, log);
 
     auto listener = factory.makeListener([] { std::printf("action\n"); });

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     auto* layout = new QVBoxLayout(&window);
     QWidget* recorder = quillet::makeHotkeyRecorder(settings, &window);
     recorder->setFixedSize(160, 24);
-    layout->addWidget(recorder);
+    layout->addWidget(recorder, 0, Qt::AlignCenter);
     window.move(100, 100);
     window.resize(240, 80);
     window.show();
