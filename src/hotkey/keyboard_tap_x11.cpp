@@ -84,7 +84,10 @@ class X11KeyboardTap final : public KeyboardTap, public QAbstractNativeEventFilt
         std::free(xkb);
     }
 
+    // Once the application object is gone, so is Qt's connection, and the server has
+    // released the grabs with it.
     ~X11KeyboardTap() override {
+        if (!QCoreApplication::instance()) return;
         if (filtering_) QCoreApplication::instance()->removeNativeEventFilter(this);
         ungrab();
     }

@@ -1,8 +1,11 @@
 // Shows the shortcut recorder bound to a settings store in its own window and prints
-// "hotkeyString=<value>" on stdout each time the setting is assigned.
+// "hotkeyString=<value>" on stdout each time the setting is assigned; quits when stdin closes.
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -39,6 +42,14 @@ int main(int argc, char** argv) {
     window.move(100, 100);
     window.resize(240, 80);
     window.show();
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&input] {
+        char buffer[256];
+        if (read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::quit();
+        }
+    });
     std::printf("ready\n");
     return app.exec();
 }

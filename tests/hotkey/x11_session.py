@@ -62,11 +62,13 @@ class Child:
 
     def stop(self):
         if self.proc.poll() is None:
-            try:
-                if self.proc.stdin:
+            if self.proc.stdin:  # the drivers quit when their input ends
+                try:
                     self.proc.stdin.close()
-            except BrokenPipeError:
-                pass
+                except BrokenPipeError:
+                    pass
+            else:
+                self.proc.terminate()
             try:
                 self.proc.wait(timeout=5)
             except subprocess.TimeoutExpired:
