@@ -4,7 +4,6 @@
 #include <wctype.h>
 
 #include <cstdint>
-#include <vector>
 
 namespace quillet {
 
