@@ -1,6 +1,6 @@
 """The global shortcut under a real X server: the grab fires the action while another
 window has the focus, that window never sees the key, Caps Lock and Num Lock do not matter,
-the grab follows a modifier map change, and a combination held by another client fails as a
+the grab follows a modifier map change, auto-repeat fires again, and a combination held by another client fails as a
 whole with the failure line."""
 import os
 import re
@@ -160,6 +160,14 @@ def main():
         third.expect("running")
         press(session, "super+shift+o")
         third.expect("action")
+
+        # Held down, the shortcut fires again with each auto-repeated press.
+        session.run("xdotool", "keydown", "super+shift+o")
+        for _ in range(3):
+            third.expect("action")
+        session.run("xdotool", "keyup", "super+shift+o")
+        victim.sync()
+        assert victim.got(X_O)[before:] == [MOD4 | SHIFT], victim.presses
         assert "action" not in second.seen, second.seen
         print("ok")
 
