@@ -87,13 +87,23 @@ void HotkeyRecorderField::focusInEvent(QFocusEvent* event) {
     deselect();
 }
 
+// An idle field does nothing with keys; they go on to the window (Escape, Return), as
+// everywhere else on the desktop. While recording, every key is the field's.
 void HotkeyRecorderField::keyPressEvent(QKeyEvent* event) {
+    if (!isRecording_) {
+        event->ignore();
+        return;
+    }
     event->accept();
-    if (!isRecording_) return;
     record(event);
 }
 
-void HotkeyRecorderField::keyReleaseEvent(QKeyEvent* event) { event->accept(); }
+void HotkeyRecorderField::keyReleaseEvent(QKeyEvent* event) {
+    if (isRecording_)
+        event->accept();
+    else
+        event->ignore();
+}
 
 void HotkeyRecorderField::record(QKeyEvent* event) {
     if (isEscape(event)) {

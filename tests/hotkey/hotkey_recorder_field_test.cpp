@@ -145,7 +145,9 @@ TEST_F(HotkeyRecorderFieldTest, EscapeCancelsWithAnyModifiers) {
 }
 
 TEST_F(HotkeyRecorderFieldTest, IdleFieldIgnoresKeysAndARepeatedClickKeepsRecording) {
-    press(&field, Qt::Key_K, Qt::ControlModifier, 45);
+    QKeyEvent idlePress(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier, 45, 0, 0);
+    QApplication::sendEvent(&field, &idlePress);
+    EXPECT_FALSE(idlePress.isAccepted());  // left to the window
     EXPECT_EQ(field.hotkeyString(), "cmd+shift+o");
     EXPECT_EQ(field.text(), QString::fromUtf8("⌘⇧O"));
 
