@@ -1,0 +1,50 @@
+#pragma once
+#include <QWidget>
+
+#include "popup/popup_ports.h"
+
+class QPlainTextEdit;
+class QPushButton;
+
+namespace quillet {
+
+// The result window: a floating tool window above normal windows, kept out of the taskbar,
+// with an editable plain-text area above a strip that holds the Copy button at the bottom
+// right. Closing it only hides it. Positions are converted through platform/qt_coordinates.h.
+class QtPopupPanel final : public QWidget, public PopupPanel {
+    Q_OBJECT
+  public:
+    QtPopupPanel(const PanelContent& content, PanelCallbacks callbacks);
+
+    Size frameSize() override;
+    Rect frame() override;
+    Size contentSize() override;
+    void moveTo(const Point& origin) override;
+    void showAndActivate() override;
+    void hide() override;
+    WindowId windowId() override;
+    void setCopyButtonTitle(const std::string& title) override;
+
+    QPlainTextEdit* textArea() const { return text_; }
+    QPushButton* copyButton() const { return copy_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void layOut();
+    PanelCallbacks callbacks_;
+    QPlainTextEdit* text_;
+    QPushButton* copy_;
+    bool shown_ = false;  // resizes before the first show are the program's own
+    QSize reportedSize_;
+};
+
+// Builds QtPopupPanel windows; a released panel is deleted from the event loop.
+class QtPopupPanelFactory final : public PopupPanelFactory {
+  public:
+    std::shared_ptr<PopupPanel> createPanel(const PanelContent& content,
+                                            PanelCallbacks callbacks) override;
+};
+
+}  // namespace quillet
