@@ -12,8 +12,9 @@
 
 namespace quillet {
 
-// Identity of a top-level window (on X11 its window id).
+// Identity of a top-level window (on X11 its window id); 0 names no window.
 using WindowId = std::uint64_t;
+inline constexpr WindowId kNoWindow = 0;
 
 // What a new panel shows. Its title bar holds `title`; its content area of `contentSize`
 // holds an editable, vertically scrolling text area with `text` above a strip with the Copy
@@ -29,6 +30,9 @@ struct PanelContent {
 struct PanelCallbacks {
     std::function<void()> copyClicked;
     std::function<void()> resized;  // after each resize that the user makes
+    // The window frame around the content area changed size (a window manager added its
+    // title bar after the panel was shown).
+    std::function<void()> frameChanged;
 };
 
 // One floating panel, built hidden. Closing it from its title bar only hides it.

@@ -1,6 +1,7 @@
 #include "popup/qt_popup_panel.h"
 
 #include <QFontDatabase>
+#include <QMoveEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -22,8 +23,10 @@ QString qstr(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
-QtPopupPanel::QtPopupPanel(const PanelContent& content, PanelCallbacks callbacks)
+QtPopupPanel::QtPopupPanel(const PanelContent& content, PanelCallbacks callbacks,
+                           std::shared_ptr<QMargins> knownFrame)
     : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint),
+      knownFrame_(std::move(knownFrame)),
       callbacks_(std::move(callbacks)),
       text_(new QPlainTextEdit(this)),
       copy_(new QPushButton(qstr(kCopyTitle), this)) {
@@ -67,20 +70,50 @@ void QtPopupPanel::layOut() {
     copy_->setGeometry(toQt(layout.copyButton, area).toRect());
 }
 
+QMargins QtPopupPanel::frameMargins() const {
+    const QRect inner = geometry();
+    const QRect outer = frameGeometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                    outer.right() - inner.right(), outer.bottom() - inner.bottom());
+}
+
+// A window manager frames the window only after it is mapped, so the outer size used for the
+// first placement may lack the title bar. Once the real frame is seen, it is remembered for
+// the next panels and the owner is told, so it can place this one again.
+void QtPopupPanel::checkFrame() {
+    if (!shown_ || framed_) return;
+    const QMargins margins = frameMargins();
+    if (margins.isNull()) return;
+    framed_ = true;
+    const bool changed = margins != *knownFrame_;
+    *knownFrame_ = margins;
+    if (changed && callbacks_.frameChanged) callbacks_.frameChanged();
+}
+
+void QtPopupPanel::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    checkFrame();
+}
+
 void QtPopupPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layOut();
+    checkFrame();
     if (!shown_ || event->size() == reportedSize_) return;
     reportedSize_ = event->size();
     if (callbacks_.resized) callbacks_.resized();
 }
 
 Size QtPopupPanel::frameSize() {
-    const QRect f = frameGeometry();
-    return Size{double(f.width()), double(f.height())};
+    const QMargins m = framed_ ? frameMargins() : *knownFrame_;
+    return Size{double(width() + m.left() + m.right()), double(height() + m.top() + m.bottom())};
 }
 
-Rect QtPopupPanel::frame() { return toGlobal(QRectF(frameGeometry())); }
+Rect QtPopupPanel::frame() {
+    if (framed_) return toGlobal(QRectF(frameGeometry()));
+    const QMargins m = *knownFrame_;
+    return toGlobal(QRectF(geometry().marginsAdded(m)));
+}
 
 Size QtPopupPanel::contentSize() { return Size{double(width()), double(height())}; }
 
@@ -99,13 +132,14 @@ void QtPopupPanel::showAndActivate() {
 
 void QtPopupPanel::hide() { QWidget::hide(); }
 
-WindowId QtPopupPanel::windowId() { return static_cast<WindowId>(winId()); }
+// The native window without creating one: a window closed from its title bar has none.
+WindowId QtPopupPanel::windowId() { return static_cast<WindowId>(internalWinId()); }
 
 void QtPopupPanel::setCopyButtonTitle(const std::string& title) { copy_->setText(qstr(title)); }
 
 std::shared_ptr<PopupPanel> QtPopupPanelFactory::createPanel(const PanelContent& content,
                                                              PanelCallbacks callbacks) {
-    auto* panel = new QtPopupPanel(content, std::move(callbacks));
+    auto* panel = new QtPopupPanel(content, std::move(callbacks), knownFrame_);
     return std::shared_ptr<QtPopupPanel>(panel, [](QtPopupPanel* p) { p->deleteLater(); });
 }
 

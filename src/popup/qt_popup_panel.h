@@ -1,4 +1,5 @@
 #pragma once
+#include <QMargins>
 #include <QWidget>
 
 #include "popup/popup_ports.h"
@@ -14,7 +15,10 @@ namespace quillet {
 class QtPopupPanel final : public QWidget, public PopupPanel {
     Q_OBJECT
   public:
-    QtPopupPanel(const PanelContent& content, PanelCallbacks callbacks);
+    // `knownFrame` holds the window frame's margins as last seen on any panel; it stands in
+    // for this panel's frame until the window manager has framed it.
+    QtPopupPanel(const PanelContent& content, PanelCallbacks callbacks,
+                 std::shared_ptr<QMargins> knownFrame = std::make_shared<QMargins>());
 
     Size frameSize() override;
     Rect frame() override;
@@ -30,9 +34,14 @@ class QtPopupPanel final : public QWidget, public PopupPanel {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
   private:
     void layOut();
+    QMargins frameMargins() const;
+    void checkFrame();
+    std::shared_ptr<QMargins> knownFrame_;
+    bool framed_ = false;  // the window manager has framed this window
     PanelCallbacks callbacks_;
     QPlainTextEdit* text_;
     QPushButton* copy_;
@@ -45,6 +54,9 @@ class QtPopupPanelFactory final : public PopupPanelFactory {
   public:
     std::shared_ptr<PopupPanel> createPanel(const PanelContent& content,
                                             PanelCallbacks callbacks) override;
+
+  private:
+    std::shared_ptr<QMargins> knownFrame_ = std::make_shared<QMargins>();
 };
 
 }  // namespace quillet

@@ -38,6 +38,9 @@ void ResultPopup::show(const std::string& text, const Rect& near) {
         [weak] {
             if (auto self = weak.lock()) self->windowDidResize();
         },
+        [weak] {
+            if (auto self = weak.lock()) self->windowDidChangeFrame();
+        },
     };
     std::shared_ptr<PopupPanel> panel = panels_.createPanel(
         PanelContent{content, kResultPopupTitle, text, containsRTL(text)}, std::move(callbacks));
@@ -49,6 +52,7 @@ void ResultPopup::show(const std::string& text, const Rect& near) {
 
     panel_ = std::move(panel);
     panelText_ = text;
+    near_ = near;
     installDismissMonitors();
 }
 
@@ -72,7 +76,8 @@ void ResultPopup::installDismissMonitors() {
     });
     escMonitor_ = monitors_.addEscapeMonitor([weak](WindowId window) {
         auto self = weak.lock();
-        if (!self || !self->panel_ || self->panel_->windowId() != window) return false;
+        if (!self || !self->panel_ || window == kNoWindow) return false;
+        if (self->panel_->windowId() != window) return false;
         self->dismiss();
         return true;
     });
@@ -105,6 +110,11 @@ void ResultPopup::copyText() {
     // Each click resets the title on its own, also on a panel dismissed in the meantime.
     std::shared_ptr<PopupPanel> panel = panel_;
     queue_.after(kCopiedSeconds, [panel] { panel->setCopyButtonTitle(kCopyTitle); });
+}
+
+void ResultPopup::windowDidChangeFrame() {
+    if (!panel_) return;
+    panel_->moveTo(popupOrigin(near_, panel_->frameSize(), visibleFrame()));
 }
 
 void ResultPopup::windowDidResize() {

@@ -38,6 +38,9 @@ class ResultPopup final : public ResultDisplay, public std::enable_shared_from_t
     void copyText();
     // The panel was resized: remembers its content size for the next popup.
     void windowDidResize();
+    // The panel's outer frame changed size while it is shown: places it again under the
+    // same capture rectangle, now with its real outer size.
+    void windowDidChangeFrame();
     void installDismissMonitors();
     void removeDismissMonitors();
     // Removes the monitors, hides the panel and forgets it.
@@ -60,6 +63,7 @@ class ResultPopup final : public ResultDisplay, public std::enable_shared_from_t
 
     std::shared_ptr<PopupPanel> panel_;
     std::string panelText_;  // the text given to show(), kept with panel_
+    Rect near_;              // the capture rectangle the panel was placed under
     std::optional<EventMonitors::Token> outsideClickMonitor_;
     std::optional<EventMonitors::Token> escMonitor_;
 };

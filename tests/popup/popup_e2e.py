@@ -3,8 +3,9 @@
 Shows the popup through tests/popup/popup_driver for a capture rectangle, finds it where the
 placement rules put it, clicks Copy and reads the clipboard back, clicks into another
 application's window (xev) and checks that the popup is gone while xev got the click, checks
-Escape, the close button and the remembered size, and leaves screenshots of an Arabic and an
-English popup in <build>/tests/popup/screenshots.
+Escape, the close button and the remembered size, then does it again under a window manager
+(openbox: title bar, close button, frame added after mapping), and leaves screenshots of an
+Arabic and an English popup in <build>/tests/popup/screenshots.
 """
 import os
 import re
@@ -122,6 +123,19 @@ class Session:
     def is_viewable(self, wid):
         out = self.run("xwininfo", "-id", str(wid), check_rc=False)
         return "IsViewable" in out
+
+    def frame(self, wid):
+        """The outer frame (x, y, w, h) in Qt's top-left pixels, from the window manager's
+        frame extents around the client window."""
+        info = self.run("xwininfo", "-id", str(wid))
+        x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
+        y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
+        w = int(re.search(r"Width:\s+(\d+)", info).group(1))
+        h = int(re.search(r"Height:\s+(\d+)", info).group(1))
+        ext = self.run("xprop", "-id", str(wid), "_NET_FRAME_EXTENTS", check_rc=False)
+        m = re.search(r"= (\d+), (\d+), (\d+), (\d+)", ext)
+        left, right, top, bottom = (int(v) for v in m.groups()) if m else (0, 0, 0, 0)
+        return x - left, y - top, w + left + right, h + top + bottom
 
     def geometry(self, wid):
         out = self.run("xdotool", "getwindowgeometry", "--shell", str(wid))
@@ -258,7 +272,53 @@ def main():
                                           crop=(g[0] - 20, g[1] - 20, g[2] + 40, g[3] + 40)))
         s.command("quit")
         s.driver.wait(5)
+
+        window_manager_phase(s)
     return 0
+
+
+def window_manager_phase(s):
+    s.spawn("openbox")
+    wait_until(lambda: "window id" in s.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
+                                            check_rc=False), what="openbox")
+    s.start_driver()
+
+    # The first panel is framed only after it is mapped; it is placed again with its frame,
+    # so near the bottom its frame rests on the screen's bottom edge.
+    wid = s.show("framed near the bottom", (300, 100, 400, 60))
+    wait_until(lambda: s.frame(wid)[1] + s.frame(wid)[3] == SCREEN_H,
+               what="the framed panel to rest on the bottom edge")
+    f = s.frame(wid)
+    check(f[3] > 240 and f[0] == 500, f"with a title bar the frame rests on the bottom ({f})")
+
+    # Free space: the frame's top edge 8 points below the capture, left edge at its middle.
+    wid = s.show("Hello from the framed popup", (300, 600, 400, 60))
+    wait_until(lambda: s.frame(wid)[3] > 240, what="the frame")
+    f = s.frame(wid)
+    check(f[:2] == (500, SCREEN_H - (600 - 8)), f"the frame's top-left is at (500, 488) ({f})")
+    print("screenshot:", s.screenshot("popup_english_wm.png",
+                                      crop=(f[0] - 20, f[1] - 20, f[2] + 40, f[3] + 40)))
+
+    # The title bar's close button hides the panel; the popup keeps it until an outside click.
+    s.click(f[0] + f[2] - 11, f[1] + 11)
+    wait_until(lambda: s.state()["visible"] == "0", what="the close button")
+    check(s.state() == {"panel": "1", "monitors": "1", "visible": "0"},
+          "the close button only hides the panel")
+    s.click(f[0] + 100, f[1] + 100)
+    time.sleep(0.3)
+    check(s.state()["panel"] == "1", "a click inside the closed panel's last frame keeps it")
+    s.click(f[0] + f[2] + 60, f[1] + 60)
+    wait_until(lambda: s.state()["panel"] == "0", what="the outside click after a close")
+    check(True, "the next outside click finishes the dismissal")
+
+    # Escape under the window manager: the popup has the keyboard focus.
+    wid = s.show("escape with a window manager", (300, 600, 400, 60))
+    time.sleep(0.3)
+    s.run("xdotool", "key", "Escape")
+    wait_until(lambda: s.state()["panel"] == "0", what="Escape to dismiss")
+    check(True, "Escape closes the framed popup")
+    s.command("quit")
+    s.driver.wait(5)
 
 
 if __name__ == "__main__":

@@ -51,7 +51,7 @@ TEST(PopupQtPanel, RightToLeftTextIsRightAligned) {
 
 TEST(PopupQtPanel, CopyButtonKeepsItsPlaceAtTheBottomRightAndResizesAreReported) {
     int resizes = 0;
-    QtPopupPanel panel(content({500, 400}), PanelCallbacks{{}, [&] { ++resizes; }});
+    QtPopupPanel panel(content({500, 400}), PanelCallbacks{{}, [&] { ++resizes; }, {}});
     // {500, 400}: text area 500 x 360 at the top, button (400, 8, 90, 28) from the bottom left.
     EXPECT_EQ(panel.size(), QSize(500, 400));
     EXPECT_EQ(panel.textArea()->geometry(), QRect(0, 0, 500, 360));

@@ -41,7 +41,7 @@ class RecordingPasteboard final : public Pasteboard {
 // A panel whose outer frame adds a title bar of 22 points to its content area.
 class FakePanel final : public PopupPanel {
   public:
-    static constexpr double kTitleBar = 22;
+    double titleBar = 22;
     FakePanel(PanelContent c, PanelCallbacks cb, WindowId id, int& alive)
         : content(std::move(c)), callbacks(std::move(cb)), id(id), alive(alive) {
         size = content.contentSize;
@@ -49,7 +49,7 @@ class FakePanel final : public PopupPanel {
         ++alive;
     }
     ~FakePanel() override { --alive; }
-    Size frameSize() override { return {size.width, size.height + kTitleBar}; }
+    Size frameSize() override { return {size.width, size.height + titleBar}; }
     Rect frame() override { return Rect(origin, frameSize()); }
     Size contentSize() override { return size; }
     void moveTo(const Point& o) override { origin = o; }
@@ -78,9 +78,11 @@ class FakePanel final : public PopupPanel {
 class FakePanels final : public PopupPanelFactory {
   public:
     int alive = 0;
+    double titleBar = 22;
     std::vector<std::weak_ptr<FakePanel>> made;
     std::shared_ptr<PopupPanel> createPanel(const PanelContent& c, PanelCallbacks cb) override {
         auto p = std::make_shared<FakePanel>(c, std::move(cb), 100 + made.size(), alive);
+        p->titleBar = titleBar;
         made.push_back(p);
         return p;
     }
@@ -210,6 +212,7 @@ TEST_F(ResultPopupTest, EscapeDismissesOnlyInThePanel) {
     auto panel = panels.last();
     const WindowId settingsWindow = 7;
     EXPECT_FALSE(monitors.escape(settingsWindow));  // handed on, popup unchanged
+    EXPECT_FALSE(monitors.escape(kNoWindow));
     EXPECT_TRUE(popup->hasPanel());
     EXPECT_TRUE(monitors.escape(panel->id));  // swallowed
     EXPECT_FALSE(popup->hasPanel());
@@ -282,6 +285,22 @@ TEST_F(ResultPopupTest, ResizeStoresTheContentSizeForTheNextPopup) {
     EXPECT_EQ(defaults.values[keys::resultPopupSize], "{420.5, 310}");
     popup->show("y", Rect(100, 700, 200, 50));
     EXPECT_EQ(panels.last()->content.contentSize, Size(420.5, 310));
+}
+
+TEST_F(ResultPopupTest, ALaterWindowFramePlacesThePanelAgain) {
+    // The window manager adds its title bar only after the panel is shown.
+    panels.titleBar = 0;
+    popup->show("x", Rect(100, 700, 200, 50));
+    auto panel = panels.last();
+    EXPECT_EQ(panel->origin, Point(200, 700 - 8 - 240));
+    panel->titleBar = 30;
+    panel->callbacks.frameChanged();
+    EXPECT_EQ(panel->origin, Point(200, 700 - 8 - 270));  // top edge 8 below the capture again
+
+    popup->dismiss();
+    panel->titleBar = 40;
+    panel->callbacks.frameChanged();  // no panel shown: nothing moves
+    EXPECT_EQ(panel->origin, Point(200, 700 - 8 - 270));
 }
 
 TEST_F(ResultPopupTest, HandlersDoNothingOnceThePopupIsGone) {
