@@ -116,7 +116,9 @@ struct OutsideClickWatcherX11::Impl {
         if (isOwnWindow(chain)) return;  // this program's own click
         const QScreen* primary = QGuiApplication::primaryScreen();
         const double ratio = primary ? primary->devicePixelRatio() : 1.0;
-        const Point location = toGlobal(QRectF(x / ratio, y / ratio, 0, 0)).origin;
+        // The centre of the pixel under the pointer, so that a click on a window's first or
+        // last row or column lies inside that window's frame.
+        const Point location = toGlobal(QRectF((x + 0.5) / ratio, (y + 0.5) / ratio, 0, 0)).origin;
         if (auto h = handler) h(location);  // a copy: the handler may stop the watch
     }
 

@@ -70,8 +70,9 @@ void ResultPopup::installDismissMonitors() {
         auto self = weak.lock();
         if (!self || !self->panel_) return;
         const Rect f = self->panel_->frame();
-        const bool inside = location.x >= f.minX() && location.x <= f.maxX() &&
-                            location.y >= f.minY() && location.y <= f.maxY();
+        // Half-open, as a rectangle holds a point: the right and top edges lie outside.
+        const bool inside = location.x >= f.minX() && location.x < f.maxX() &&
+                            location.y >= f.minY() && location.y < f.maxY();
         if (!inside) self->dismiss();
     });
     escMonitor_ = monitors_.addEscapeMonitor([weak](WindowId window) {

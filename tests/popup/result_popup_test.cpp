@@ -196,11 +196,12 @@ TEST_F(ResultPopupTest, OutsideClickDismissesAndAClickOverThePanelDoesNot) {
     auto panel = panels.last();
     const Rect f = panel->frame();
     monitors.clickElsewhere(Point{f.midX(), f.midY()});
-    monitors.clickElsewhere(Point{f.minX(), f.maxY()});  // the frame's edge counts as inside
+    monitors.clickElsewhere(Point{f.minX(), f.minY()});  // left and bottom edges are inside
+    monitors.clickElsewhere(Point{f.maxX() - 0.5, f.maxY() - 0.5});
     EXPECT_TRUE(popup->hasPanel());
     EXPECT_TRUE(panel->visible);
 
-    monitors.clickElsewhere(Point{f.maxX() + 1, f.midY()});
+    monitors.clickElsewhere(Point{f.maxX(), f.midY()});  // the right edge lies outside
     EXPECT_FALSE(popup->hasPanel());
     EXPECT_FALSE(popup->hasMonitors());
     EXPECT_FALSE(panel->visible);
