@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ struct LookupCase {
     std::string expected;  // the bundle directory, or the failure message
     std::vector<std::string> asked;
 };
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
 
 class ResourceLookupTest : public ::testing::TestWithParam<LookupCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ struct SoundCase {
     std::set<std::string> playable;
     std::vector<std::string> expected;
 };
+void PrintTo(const SoundCase& c, std::ostream* os) { *os << c.name; }
 
 class ShutterSoundTest : public ::testing::TestWithParam<SoundCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ struct FlashRow {
     std::string expectedDescription;
     double seconds;
 };
+void PrintTo(const FlashRow& c, std::ostream* os) { *os << c.name; }
 
 class FlashRowTest : public ::testing::TestWithParam<FlashRow> {};
 
@@ -86,6 +88,7 @@ struct Overlap {
     std::vector<Start> starts;
     std::vector<Check> checks;
 };
+void PrintTo(const Overlap& c, std::ostream* os) { *os << c.name; }
 
 class FlashOverlapTest : public ::testing::TestWithParam<Overlap> {};
 

@@ -122,7 +122,7 @@ def ocr_words(env, image, region):
 def start_session(tmp):
     read_fd, write_fd = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24",
-                             "-nolisten", "tcp"], pass_fds=[write_fd], stderr=subprocess.DEVNULL)
+                             "-nolisten", "tcp", "-noreset"], pass_fds=[write_fd], stderr=subprocess.DEVNULL)
     os.close(write_fd)
     number = b""
     while not number.endswith(b"\n"):
@@ -177,7 +177,7 @@ def tray_manager_window(env):
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
     display = x11.XOpenDisplay(env["DISPLAY"].encode())
     if not display:
-        fail("cannot open the display")
+        return 0
     try:
         return x11.XGetSelectionOwner(display, x11.XInternAtom(display, b"_NET_SYSTEM_TRAY_S0", 0))
     finally:
@@ -265,6 +265,8 @@ def main():
 
         # A dark panel that asks for white icons through _NET_SYSTEM_TRAY_COLORS.
         stop(servers.pop(0))
+        # The X server drops the old tray's selection when it has seen the client go.
+        wait_for(lambda: not tray_manager_window(env), "the first tray to give up the selection")
         trayer = start_tray(env, "0x202020")
         servers.insert(0, trayer)
         white = ",".join(["65535"] * 3 + ["65535", "0", "0", "65535", "65535", "0", "0", "65535", "0"])

@@ -1,0 +1,216 @@
+#include "app/app_delegate.h"
+
+#include "app/shutter_sound.h"
+
+namespace quillet {
+
+std::shared_ptr<AppDelegate> AppDelegate::make(AppServices services) {
+    return std::shared_ptr<AppDelegate>(new AppDelegate(std::move(services)));
+}
+
+// Wraps a member call so that it does nothing once the delegate is gone.
+template <class F>
+auto AppDelegate::weakly(F f) {
+    return [weak = weak_from_this(), f](auto&&... args) {
+        if (auto self = weak.lock()) f(*self, std::forward<decltype(args)>(args)...);
+    };
+}
+
+// ---- Start-up -------------------------------------------------------------------------------
+
+void AppDelegate::applicationDidFinishLaunching() {
+    installMainMenu();
+    setupStatusItem();
+    setupGlobalHotkey();
+    Settings& settings = s_.settings;
+    hotkeyCancellable_ = settings.onHotkeyString(
+        weakly([](AppDelegate& d, const std::string& s) {
+            if (d.s_.settings.hotkeyEnabled()) d.restartHotkey(s);
+        }),
+        Delivery::changesOnly);
+    hotkeyEnabledCancellable_ = settings.onHotkeyEnabled(
+        weakly([](AppDelegate& d, const bool& enabled) {
+            if (enabled) {
+                d.restartHotkey(d.s_.settings.hotkeyString());
+            } else if (d.globalHotkey_) {
+                d.globalHotkey_->stop();
+            }
+        }),
+        Delivery::changesOnly);
+    s_.mainQueue.after(kUpdaterStartDelay, weakly([](AppDelegate& d) {
+                           // A failure to start is dropped: checks the user asks for still go
+                           // to the updater, which reports for itself.
+                           (void)d.s_.updater.start();
+                       }));
+}
+
+void AppDelegate::setupGlobalHotkey() {
+    globalHotkey_ = s_.hotkeys.makeListener(weakly([](AppDelegate& d) { d.startCapture(); }));
+    Settings* settings = &s_.settings;
+    globalHotkey_->setOnPermissionDenied([settings] { settings->setHotkeyEnabled(false); });
+    globalHotkey_->configure(s_.settings.hotkeyString());
+    if (s_.settings.hotkeyEnabled() && s_.accessibility.isTrusted()) globalHotkey_->start();
+}
+
+void AppDelegate::restartHotkey(const std::string& hotkeyString) {
+    if (!globalHotkey_) return;
+    // Keep the listener alive through a permission-denied callback that stops it.
+    auto listener = globalHotkey_;
+    listener->stop();
+    listener->configure(hotkeyString);
+    listener->start();
+}
+
+// ---- Capture flow ---------------------------------------------------------------------------
+
+void AppDelegate::startCapture() {
+    if (!s_.screenPermission.preflight()) {
+        requestScreenPermission();
+        return;
+    }
+    auto selection = s_.selections.makeSelection();
+    if (!selection) return;
+    selection->retainSelf = selection;
+    selection->show(weakly([](AppDelegate& d, std::optional<Rect> rect) { d.onSelection(rect); }));
+}
+
+void AppDelegate::onSelection(std::optional<Rect> rect) {
+    if (!rect) return;  // cancelled: no sound, no message
+    std::optional<Image> image = s_.screenCapture.capture(*rect);
+    if (!image) return;
+    if (s_.settings.shutterSound()) playShutterSound(s_.sound);
+    const Rect captureRect = *rect;
+    s_.recognizer.recognize(std::move(*image),
+                            weakly([captureRect](AppDelegate& d, OCRResult result) {
+                                d.onRecognition(std::move(result), captureRect);
+                            }));
+}
+
+void AppDelegate::onRecognition(OCRResult result, const Rect& captureRect) {
+    if (const auto* error = std::get_if<OCRError>(&result)) {
+        showOCRError(*error);
+        return;
+    }
+    deliverResult(std::get<std::string>(result), captureRect);
+}
+
+void AppDelegate::deliverResult(const std::string& text, const Rect& captureRect) {
+    const OutputMode mode = s_.settings.outputMode();
+    if (mode == OutputMode::clipboardOnly || mode == OutputMode::both) {
+        s_.pasteboard.setText(text);
+        if (s_.settings.showNotification()) showCopiedNotification();
+    }
+    if (mode == OutputMode::popupOnly || mode == OutputMode::both) {
+        s_.settingsWindow.orderOutIfExists();
+        s_.resultPopup.show(text, captureRect);
+    }
+}
+
+void AppDelegate::showOCRError(const OCRError& error) {
+    if (!statusButton_) return;
+    const std::string message = error.kind == OCRError::Kind::noText
+                                    ? std::string("No text found")
+                                    : "OCR error: " + error.description;
+    s_.log.write("Quillet OCR: " + message);
+    flasher_->flash(FlashStyle::error(), message);
+}
+
+void AppDelegate::showCopiedNotification() {
+    if (flasher_) flasher_->flash(FlashStyle::copied());
+}
+
+// ---- Tray icon and menus --------------------------------------------------------------------
+
+void AppDelegate::installMainMenu() {
+    s_.statusBar.installMainMenu({
+        {"Quit Quillet", "Ctrl+Q", [app = &s_.application] { app->terminate(); }},
+        // Editing commands without an action are the focused text field's own.
+        {"Undo", "Ctrl+Z", nullptr},
+        {"Redo", "Ctrl+Shift+Z", nullptr},
+        {},
+        {"Cut", "Ctrl+X", nullptr},
+        {"Copy", "Ctrl+C", nullptr},
+        {"Paste", "Ctrl+V", nullptr},
+        {"Select All", "Ctrl+A", nullptr},
+    });
+}
+
+void AppDelegate::setupStatusItem() {
+    statusButton_ = s_.statusBar.createItem(weakly([](AppDelegate& d, ClickKind k) { d.handleClick(k); }));
+    if (!statusButton_) return;
+    flasher_ = std::make_unique<StatusIconFlasher>(s_.mainQueue, statusButton_);
+    if (s_.menubarIconPath) {
+        statusButton_->setImage(StatusImage::file(*s_.menubarIconPath));
+    } else {
+        statusButton_->setImage(StatusImage::named("text.viewfinder", "Quillet"));
+    }
+    statusButton_->setToolTip(kStandardToolTip);
+}
+
+void AppDelegate::handleClick(ClickKind kind) {
+    if (kind == ClickKind::rightUp) {
+        showContextMenu();
+    } else {
+        startCapture();
+    }
+}
+
+void AppDelegate::showContextMenu() {
+    std::vector<MenuEntry> menu{
+        {"Capture Text", "", weakly([](AppDelegate& d) { d.captureFromMenu(); })},
+        {},
+        {"Settings\u2026", "Ctrl+,", weakly([](AppDelegate& d) { d.openSettings(); })},
+        {"Check for Updates\u2026", "", weakly([](AppDelegate& d) { d.checkForUpdates(); })},
+        {},
+        {"Quit Quillet", "Ctrl+Q", [app = &s_.application] { app->terminate(); }},
+    };
+    if (statusButton_) s_.statusBar.popUpContextMenu(std::move(menu));
+}
+
+void AppDelegate::openSettings() { s_.settingsWindow.show(&s_.updater); }
+
+void AppDelegate::checkForUpdates() { s_.updater.checkForUpdates(); }
+
+// ---- Screen-capture permission ---------------------------------------------------------------
+
+void AppDelegate::requestScreenPermission() {
+    // A grant that the check does not confirm yet is waited for, instead of asking again in a
+    // loop that would never end.
+    if (s_.screenPermission.request() && s_.screenPermission.preflight()) {
+        startCapture();
+    } else {
+        startPermissionPolling();
+    }
+}
+
+void AppDelegate::startPermissionPolling() {
+    if (permissionCheckTimer_) permissionCheckTimer_->invalidate();
+    permissionCheckTimer_ = RepeatingTimer::start(
+        s_.mainQueue, kPermissionPollInterval,
+        [weak = weak_from_this(), permission = &s_.screenPermission](RepeatingTimer& timer) {
+            if (!permission->preflight()) return;
+            timer.invalidate();
+            if (auto self = weak.lock()) self->permissionTick(timer);
+        });
+    // Each wait gets its own full time: this time-out ends only the timer it was made for, so
+    // the time-out of an earlier request cannot cut a later wait short.
+    std::weak_ptr<RepeatingTimer> timer = permissionCheckTimer_;
+    s_.mainQueue.after(kPermissionWaitLimit, weakly([timer](AppDelegate& d) {
+                           if (auto t = timer.lock()) d.permissionTimeout(t);
+                       }));
+}
+
+void AppDelegate::permissionTick(RepeatingTimer&) {
+    permissionCheckTimer_.reset();
+    showCopiedNotification();
+    s_.mainQueue.after(kCaptureAfterPermission, weakly([](AppDelegate& d) { d.startCapture(); }));
+}
+
+void AppDelegate::permissionTimeout(const std::shared_ptr<RepeatingTimer>& timer) {
+    if (permissionCheckTimer_ != timer || !timer->isValid()) return;
+    timer->invalidate();
+    permissionCheckTimer_.reset();
+    if (flasher_) flasher_->flash(FlashStyle::permissionNeeded(), kPermissionTimeoutToolTip);
+}
+
+}  // namespace quillet

@@ -1,0 +1,9 @@
+#include "app/qt_desktop.h"
+
+#include <QCoreApplication>
+
+namespace quillet {
+
+void QtApplication::terminate() { QCoreApplication::quit(); }
+
+}  // namespace quillet

@@ -1,0 +1,72 @@
+#pragma once
+// Runs an action whenever the configured shortcut is pressed, in whichever application, and
+// consumes that key press.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "hotkey/hotkey_format.h"
+#include "hotkey/hotkey_listener.h"
+#include "hotkey/keyboard_tap.h"
+#include "platform/log.h"
+#include "platform/main_queue.h"
+
+namespace quillet {
+
+class GlobalHotkey final : public HotkeyListener,
+                           public std::enable_shared_from_this<GlobalHotkey> {
+    struct Token {};
+
+  public:
+    // The listener posts work that holds it, so it only exists in a shared_ptr.
+    static std::shared_ptr<GlobalHotkey> make(std::function<void()> action,
+                                              AccessibilityTrust& trust, KeyboardTapSource& taps,
+                                              MainQueue& mainQueue, Log& log);
+    GlobalHotkey(Token, std::function<void()> action, AccessibilityTrust& trust,
+                 KeyboardTapSource& taps, MainQueue& mainQueue, Log& log);
+    ~GlobalHotkey() override;  // stops first, so the tap never outlives its listener
+    GlobalHotkey(const GlobalHotkey&) = delete;
+    GlobalHotkey& operator=(const GlobalHotkey&) = delete;
+
+    void setOnPermissionDenied(std::function<void()> callback) override;
+    // Parses the hotkey string; while running, the next key press already uses it.
+    void configure(const std::string& hotkeyString) override;
+    void start() override;
+    void stop() override;
+
+    bool isRunning() const { return eventTap_ != nullptr; }
+    std::uint16_t keyCode() const { return keyCode_; }
+    std::uint64_t modifiers() const { return modifiers_; }
+
+  private:
+    TapVerdict handle(const TapEvent& event);
+
+    std::unique_ptr<KeyboardTap> eventTap_;
+    std::function<void()> action_;
+    std::uint16_t keyCode_ = kDefaultKeyCode;
+    std::uint64_t modifiers_ = modifier::command | modifier::shift;
+    std::function<void()> onPermissionDenied_;
+
+    AccessibilityTrust& trust_;
+    KeyboardTapSource& taps_;
+    MainQueue& mainQueue_;
+    Log& log_;
+};
+
+// Makes GlobalHotkey listeners over one tap source and trust query.
+class GlobalHotkeyFactory final : public HotkeyListenerFactory {
+  public:
+    GlobalHotkeyFactory(AccessibilityTrust& trust, KeyboardTapSource& taps, MainQueue& mainQueue,
+                        Log& log)
+        : trust_(trust), taps_(taps), mainQueue_(mainQueue), log_(log) {}
+    std::shared_ptr<HotkeyListener> makeListener(std::function<void()> action) override;
+
+  private:
+    AccessibilityTrust& trust_;
+    KeyboardTapSource& taps_;
+    MainQueue& mainQueue_;
+    Log& log_;
+};
+
+}  // namespace quillet

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "app_fakes.h"
+
+namespace quillet {
+namespace {
+
+using test::Journal;
+using test::Shell;
+
+const Rect kRect(100, 200, 300, 40);
+
+// Runs one capture through selection and recognition.
+void capture(Shell& shell, std::optional<Rect> rect = kRect) {
+    shell.delegate->startCapture();
+    shell.selections.last()->finish(rect);
+    shell.clock.runPosted();
+}
+
+TEST(CaptureFlow, DeliversByOutputMode) {
+    const std::string popupLine = "popup:Hello\nWorld@" + toString(kRect);
+    struct Case {
+        const char* mode;
+        bool notify;
+        Journal expected;
+        const char* symbol;
+    };
+    const Case cases[] = {
+        {"clipboard", true, {"pasteboard:Hello\nWorld"}, "checkmark.circle.fill"},
+        {"clipboard", false, {"pasteboard:Hello\nWorld"}, ""},
+        {"popup", true, {"settings ordered out", popupLine}, ""},
+        {"both",
+         true,
+         {"pasteboard:Hello\nWorld", "settings ordered out", popupLine},
+         "checkmark.circle.fill"},
+    };
+    for (const Case& c : cases) {
+        Shell shell;
+        shell.defaults.values = {{"outputMode", std::string(c.mode)},
+                                 {"shutterSound", false},
+                                 {"showNotification", c.notify}};
+        shell.launch();
+        capture(shell);
+        Journal delivered(shell.journal.end() - long(c.expected.size()), shell.journal.end());
+        EXPECT_EQ(delivered, c.expected) << c.mode;
+        EXPECT_EQ(shell.symbol(), c.symbol) << c.mode;
+        if (std::string(c.mode) == "popup") {
+            EXPECT_EQ(shell.pasteboard.text, "");
+        }
+    }
+}
+
+TEST(CaptureFlow, GrabsThenSoundsThenRecognizes) {
+    Shell shell;
+    shell.launch();
+    shell.journal.clear();
+    capture(shell);
+    ASSERT_GE(shell.journal.size(), 4u);
+    EXPECT_EQ(shell.journal[0], "selection shown");
+    EXPECT_EQ(shell.journal[1], "capture:" + toString(kRect));
+    EXPECT_EQ(shell.journal[2], "sound:camera-shutter.oga");
+    EXPECT_EQ(shell.journal[3], "recognize");
+}
+
+TEST(CaptureFlow, CancelAndMissingImageEndSilently) {
+    for (bool cancel : {true, false}) {
+        Shell shell;
+        shell.launch();
+        shell.capture.hasImage = false;
+        shell.journal.clear();
+        capture(shell, cancel ? std::nullopt : std::optional<Rect>(kRect));
+        Journal expected{"selection shown"};
+        if (!cancel) expected.push_back("capture:" + toString(kRect));
+        EXPECT_EQ(shell.journal, expected);  // no sound, no recognition, no pasteboard
+        EXPECT_EQ(shell.symbol(), "");
+        EXPECT_TRUE(shell.log.lines.empty());
+    }
+}
+
+TEST(CaptureFlow, ErrorsFlashWithTheMessageForTwoSeconds) {
+    struct Case {
+        OCRError error;
+        std::string message;
+    };
+    const Case cases[] = {
+        {OCRError::noText(), "No text found"},
+        {OCRError::vision("model 100% missing %s %n"), "OCR error: model 100% missing %s %n"},
+    };
+    for (const Case& c : cases) {
+        Shell shell;
+        shell.launch();
+        shell.recognizer.result = c.error;
+        shell.journal.clear();
+        capture(shell);
+        EXPECT_EQ(shell.journal[2], "sound:camera-shutter.oga");  // the sound still played
+        EXPECT_EQ(shell.statusBar.button.image(),
+                  StatusImage::named("exclamationmark.triangle", "Error"));
+        EXPECT_EQ(shell.statusBar.button.toolTip(), c.message);
+        EXPECT_EQ(shell.log.lines, (std::vector<std::string>{"Quillet OCR: " + c.message}));
+        EXPECT_EQ(shell.pasteboard.text, "");
+        shell.clock.advance(1.99);
+        EXPECT_EQ(shell.statusBar.button.toolTip(), c.message);
+        shell.clock.advance(0.01);
+        EXPECT_EQ(shell.statusBar.button.image(), StatusImage::file("/bundle/menubar_icon.png"));
+        EXPECT_EQ(shell.statusBar.button.toolTip(), kStandardToolTip);
+    }
+}
+
+TEST(CaptureFlow, NothingHappensOnceTheDelegateIsGone) {
+    Shell shell;
+    shell.launch();
+    shell.delegate->startCapture();
+    auto selection = shell.selections.last();
+    shell.delegate.reset();
+    shell.journal.clear();
+    selection->finish(kRect);
+    shell.clock.advance(10);
+    EXPECT_TRUE(shell.journal.empty());
+}
+
+TEST(CaptureFlow, EachRequestMakesItsOwnSelectionThatKeepsItselfAlive) {
+    Shell shell;
+    shell.launch();
+    shell.delegate->startCapture();
+    shell.delegate->startCapture();
+    ASSERT_EQ(shell.selections.made.size(), 2u);
+    EXPECT_FALSE(shell.selections.made[0].expired());  // held by its own retainSelf
+    shell.selections.made[0].lock()->finish(std::nullopt);
+    EXPECT_TRUE(shell.selections.made[0].expired());
+}
+
+}  // namespace
+}  // namespace quillet

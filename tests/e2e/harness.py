@@ -1,0 +1,246 @@
+"""A private X session for end-to-end tests of the real program.
+
+Each Session has its own Xvfb (a free display picked with -displayfd), its own session bus,
+a fresh XDG_CONFIG_HOME and XDG_RUNTIME_DIR, and optionally a tray host (trayer) and a
+PulseAudio server with a null sink. Everything it starts is stopped on exit.
+"""
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+QUILLET = os.environ.get("QUILLET_BIN", "build/src/quillet")
+BUILD_DIR = os.environ.get("QUILLET_BUILD_DIR", "build")
+
+
+class Failure(AssertionError):
+    pass
+
+
+def wait_until(predicate, timeout=10.0, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(interval)
+    raise Failure(f"timed out waiting for {what}")
+
+
+class Session:
+    def __init__(self, screens=((1920, 1080),), tray=False, sound=False, config=None):
+        self.screens = screens
+        self.want_tray = tray
+        self.want_sound = sound
+        self.procs = []
+        self.tmp = tempfile.mkdtemp(prefix="quillet-e2e-")
+        self.env = dict(os.environ)
+        self.config_home = os.path.join(self.tmp, "config")
+        os.makedirs(os.path.join(self.config_home, "quillet"))
+        runtime = os.path.join(self.tmp, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        self.env.update({
+            "XDG_CONFIG_HOME": self.config_home,
+            "XDG_RUNTIME_DIR": runtime,
+            "HOME": os.path.join(self.tmp, "home"),
+            "QT_QPA_PLATFORM": "xcb",
+            "OMP_THREAD_LIMIT": "1",
+        })
+        os.makedirs(self.env["HOME"])
+        self.env.pop("WAYLAND_DISPLAY", None)
+        if config:
+            self.write_config(config)
+        self.app = None
+
+    # ---- lifecycle ---------------------------------------------------------------------
+    def __enter__(self):
+        try:
+            self._start_x()
+            self._start_bus()
+            if self.want_tray:
+                self.start_tray()
+            if self.want_sound:
+                self._start_pulse()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def close(self):
+        self.stop_app()
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(3)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def _spawn(self, args, **kw):
+        p = subprocess.Popen(args, env=self.env, stdin=subprocess.DEVNULL, **kw)
+        self.procs.append(p)
+        return p
+
+    def _start_x(self):
+        r, w = os.pipe()
+        args = ["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-noreset"]
+        for i, (width, height) in enumerate(self.screens):
+            args += ["-screen", str(i), f"{width}x{height}x24"]
+        if len(self.screens) > 1:
+            args.append("+xinerama")
+        p = subprocess.Popen(args, pass_fds=(w,), stdin=subprocess.DEVNULL,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.procs.append(p)
+        os.close(w)
+        number = b""
+        with os.fdopen(r, "rb") as f:
+            while not number.endswith(b"\n"):
+                c = f.read(1)
+                if not c:
+                    raise Failure("Xvfb did not start")
+                number += c
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+
+    def _start_bus(self):
+        out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
+                              "--print-pid=1"], env=self.env, capture_output=True, text=True,
+                             check=True).stdout.split()
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = out[0]
+        self.bus_pid = int(out[1])
+
+    def start_tray(self):
+        self.tray = self._spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype",
+                                 "request", "--height", "28", "--SetDockType", "true",
+                                 "--transparent", "false", "--tint", "0x333333"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: self.windows(classname="trayer"), what="tray host")
+
+    def _start_pulse(self):
+        self.env["PULSE_RUNTIME_PATH"] = os.path.join(self.env["XDG_RUNTIME_DIR"], "pulse")
+        self._spawn(["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n",
+                     "--load=module-native-protocol-unix",
+                     "--load=module-null-sink sink_name=quillet_test",
+                     "--load=module-always-sink"],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: subprocess.run(["pactl", "info"], env=self.env,
+                                          capture_output=True).returncode == 0,
+                   what="pulseaudio")
+        subprocess.run(["pactl", "set-default-sink", "quillet_test"], env=self.env, check=True)
+
+    # ---- the program -------------------------------------------------------------------
+    def config_path(self):
+        return os.path.join(self.config_home, "quillet", "quillet.conf")
+
+    def write_config(self, values):
+        with open(self.config_path(), "w") as f:
+            f.write("[General]\n")
+            for k, v in values.items():
+                f.write(f"{k}={str(v).lower() if isinstance(v, bool) else v}\n")
+
+    def read_config(self):
+        if not os.path.exists(self.config_path()):
+            return {}
+        out = {}
+        for line in open(self.config_path()):
+            if "=" in line:
+                k, v = line.rstrip("\n").split("=", 1)
+                out[k] = v
+        return out
+
+    def start_app(self, *args, wait_ready=True):
+        self.log_path = os.path.join(self.tmp, f"quillet-{len(self.procs)}.log")
+        log = open(self.log_path, "w")
+        self.app = self._spawn([QUILLET, *args], stdout=log, stderr=subprocess.STDOUT)
+        if wait_ready:
+            wait_until(self.bus_name_owned, what="quillet to own its bus name")
+        return self.app
+
+    def run_quillet(self, *args, timeout=20):
+        return subprocess.run([QUILLET, *args], env=self.env, capture_output=True, text=True,
+                              timeout=timeout)
+
+    def stop_app(self):
+        if self.app and self.app.poll() is None:
+            self.app.terminate()
+            try:
+                self.app.wait(5)
+            except subprocess.TimeoutExpired:
+                self.app.kill()
+        self.app = None
+
+    def app_log(self):
+        return open(self.log_path).read() if getattr(self, "log_path", None) else ""
+
+    def bus_name_owned(self):
+        r = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                            "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                            "string:io.github.quillet.Quillet"], env=self.env,
+                           capture_output=True, text=True)
+        return "boolean true" in r.stdout
+
+    # ---- X tools -----------------------------------------------------------------------
+    def x(self, *args, check=True):
+        return subprocess.run(list(args), env=self.env, capture_output=True, text=True,
+                              check=check, timeout=30).stdout
+
+    def xdotool(self, *args, check=True):
+        return self.x("xdotool", *map(str, args), check=check)
+
+    def windows(self, name=None, classname=None, pid=None, visible=True):
+        args = ["xdotool", "search"]
+        if visible:
+            args.append("--onlyvisible")
+        if pid is not None:
+            args += ["--pid", str(pid)]
+        if name is not None:
+            args += ["--name", name]
+        elif classname is not None:
+            args += ["--classname", classname]
+        elif pid is None:
+            args += ["--name", ".*"]
+        r = subprocess.run(args, env=self.env, capture_output=True, text=True)
+        return [int(w) for w in r.stdout.split()]
+
+    def geometry(self, window):
+        out = self.xdotool("getwindowgeometry", "--shell", window)
+        vals = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(vals["X"]), int(vals["Y"]), int(vals["WIDTH"]), int(vals["HEIGHT"])
+
+    def clipboard(self):
+        r = subprocess.run(["xclip", "-selection", "clipboard", "-o"], env=self.env,
+                           capture_output=True, text=True, timeout=10)
+        return r.stdout if r.returncode == 0 else None
+
+    def set_clipboard(self, text):
+        p = subprocess.Popen(["xclip", "-selection", "clipboard", "-i"], env=self.env,
+                             stdin=subprocess.PIPE)
+        p.communicate(text.encode())
+
+    def screenshot(self, path):
+        self.x("import", "-window", "root", path)
+        return path
+
+    def drag(self, x1, y1, x2, y2, steps=8):
+        self.xdotool("mousemove", x1, y1)
+        self.xdotool("mousedown", 1)
+        for i in range(1, steps + 1):
+            self.xdotool("mousemove", x1 + (x2 - x1) * i // steps, y1 + (y2 - y1) * i // steps)
+            time.sleep(0.01)
+        self.xdotool("mouseup", 1)
+
+    def show_text_window(self, lines, x=100, y=100, font_px=15, dark=False, title="e2e text"):
+        """Shows a plain window with the given text lines (a small Qt program of the tests)."""
+        helper = os.path.join(BUILD_DIR, "tests", "e2e_text_window")
+        args = [helper, "--title", title, "--x", str(x), "--y", str(y), "--px", str(font_px)]
+        if dark:
+            args.append("--dark")
+        p = self._spawn(args + list(lines), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        wait_until(lambda: self.windows(name=title), what="text window")
+        time.sleep(0.3)
+        return p

@@ -1,0 +1,300 @@
+#include "hotkey/global_hotkey.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "support/recording_log.h"
+#include "support/virtual_clock.h"
+
+namespace quillet {
+namespace {
+
+constexpr const char* kNotTrusted = "GlobalHotkey: Accessibility permission not yet granted";
+constexpr const char* kTapFailed =
+    "GlobalHotkey: Failed to create event tap — Accessibility permission likely denied";
+
+constexpr std::uint64_t kCmd = modifier::command;
+constexpr std::uint64_t kShift = modifier::shift;
+constexpr std::uint64_t kCtrl = modifier::control;
+constexpr std::uint64_t kAlt = modifier::option;
+constexpr std::uint16_t kO = 31;
+constexpr std::uint16_t kK = 40;
+
+class FakeTrust final : public AccessibilityTrust {
+  public:
+    bool isTrusted() override { return trusted; }
+    bool isTrustedPromptingUser() override {
+        ++prompts;
+        return trusted;
+    }
+    bool trusted = true;
+    int prompts = 0;
+};
+
+// A tap source whose taps the test drives by hand, like the system keyboard would.
+class FakeTaps final : public KeyboardTapSource {
+  public:
+    struct State {
+        bool installed = true;
+        bool enabled = false;
+        std::vector<KeyCombination> watched;
+        Callback callback;
+    };
+    class Tap final : public KeyboardTap {
+      public:
+        Tap(FakeTaps& owner, std::shared_ptr<State> state) : owner_(owner), state_(state) {}
+        ~Tap() override {
+            state_->installed = false;
+            state_->enabled = false;
+        }
+        void setEnabled(bool enabled) override {
+            state_->enabled = enabled;
+            ++owner_.enableCalls;
+        }
+        bool watch(KeyCombination combination) override {
+            state_->watched.push_back(combination);
+            return owner_.refuseWatch == std::nullopt || !(*owner_.refuseWatch == combination);
+        }
+
+      private:
+        FakeTaps& owner_;
+        std::shared_ptr<State> state_;
+    };
+
+    std::unique_ptr<KeyboardTap> createTap(KeyCombination combination, Callback callback) override {
+        ++creations;
+        if (refuse) return nullptr;
+        auto state = std::make_shared<State>();
+        state->watched.push_back(combination);
+        state->callback = std::move(callback);
+        taps.push_back(state);
+        return std::make_unique<Tap>(*this, state);
+    }
+
+    State& current() { return *taps.back(); }
+    int installedCount() const {
+        int n = 0;
+        for (auto& t : taps) n += t->installed;
+        return n;
+    }
+    // A key press as the system delivers it: only to an installed, enabled tap.
+    std::optional<TapVerdict> press(std::uint16_t keyCode, std::uint64_t flags) {
+        if (taps.empty() || !current().installed || !current().enabled) return std::nullopt;
+        return current().callback(TapEvent{TapEventType::keyDown, keyCode, flags});
+    }
+
+    bool refuse = false;
+    std::optional<KeyCombination> refuseWatch;
+    int creations = 0;
+    int enableCalls = 0;
+    std::vector<std::shared_ptr<State>> taps;
+};
+
+struct GlobalHotkeyTest : ::testing::Test {
+    FakeTrust trust;
+    FakeTaps taps;
+    test::VirtualClock clock;
+    test::RecordingLog log;
+    int actions = 0;
+    int denials = 0;
+    std::shared_ptr<GlobalHotkey> hotkey =
+        GlobalHotkey::make([this] { ++actions; }, trust, taps, clock, log);
+    void SetUp() override {
+        hotkey->setOnPermissionDenied([this] { ++denials; });
+    }
+};
+
+TEST_F(GlobalHotkeyTest, NewListenerWaitsForCmdShiftOAndIsStopped) {
+    EXPECT_FALSE(hotkey->isRunning());
+    EXPECT_EQ(hotkey->keyCode(), kO);
+    EXPECT_EQ(hotkey->modifiers(), kCmd | kShift);
+}
+
+TEST_F(GlobalHotkeyTest, StartAndStopAreIdempotent) {
+    hotkey->stop();  // stopped: nothing happens
+    EXPECT_EQ(taps.creations, 0);
+
+    hotkey->configure("ctrl+alt+k");
+    hotkey->start();
+    ASSERT_TRUE(hotkey->isRunning());
+    EXPECT_EQ(taps.current().watched.front(), (KeyCombination{kK, kCtrl | kAlt}));
+    EXPECT_TRUE(taps.current().enabled);
+
+    hotkey->start();  // running: no second tap, no second trust query
+    EXPECT_EQ(taps.creations, 1);
+    EXPECT_EQ(trust.prompts, 1);
+
+    hotkey->stop();
+    EXPECT_FALSE(hotkey->isRunning());
+    EXPECT_EQ(taps.installedCount(), 0);
+    hotkey->stop();
+    EXPECT_EQ(hotkey->keyCode(), kK);  // the configuration survives stop()
+    EXPECT_EQ(hotkey->modifiers(), kCtrl | kAlt);
+    EXPECT_TRUE(log.lines.empty());
+
+    hotkey->start();  // and a stopped listener starts again
+    EXPECT_EQ(taps.creations, 2);
+    EXPECT_EQ(taps.installedCount(), 1);
+}
+
+TEST_F(GlobalHotkeyTest, UntrustedStartReportsEveryTimeUntilTrustIsGranted) {
+    trust.trusted = false;
+    for (int i = 1; i <= 3; ++i) {
+        hotkey->start();
+        EXPECT_EQ(denials, i);  // synchronously, before start() returns
+        EXPECT_EQ(trust.prompts, i);
+        EXPECT_FALSE(hotkey->isRunning());
+    }
+    EXPECT_EQ(taps.creations, 0);
+    EXPECT_EQ(log.lines, std::vector<std::string>(3, kNotTrusted));
+
+    trust.trusted = true;
+    hotkey->start();
+    EXPECT_TRUE(hotkey->isRunning());
+    EXPECT_EQ(denials, 3);
+}
+
+TEST_F(GlobalHotkeyTest, UntrustedStartWithoutHandlerOnlyLogs) {
+    auto bare = GlobalHotkey::make([] {}, trust, taps, clock, log);
+    trust.trusted = false;
+    bare->start();
+    EXPECT_EQ(log.lines, std::vector<std::string>{kNotTrusted});
+}
+
+TEST_F(GlobalHotkeyTest, RefusedTapLogsWithoutDenialAndRetriesOnNextStart) {
+    taps.refuse = true;
+    hotkey->start();
+    EXPECT_FALSE(hotkey->isRunning());
+    EXPECT_EQ(denials, 0);
+    EXPECT_EQ(log.lines, std::vector<std::string>{kTapFailed});
+
+    taps.refuse = false;
+    hotkey->start();
+    EXPECT_EQ(trust.prompts, 2);
+    EXPECT_TRUE(hotkey->isRunning());
+}
+
+TEST_F(GlobalHotkeyTest, MatchesExactlyOverTheFourModifiers) {
+    struct Case {
+        const char* configured;
+        std::uint16_t key;
+        std::uint64_t flags;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"cmd+shift+o", kO, kCmd | kShift, true},
+        {"cmd+shift+o", kO, kCmd | kShift | kAlt, false},  // extra modifier
+        {"cmd+shift+o", kO, kCmd, false},                  // missing modifier
+        {"cmd+shift+o", kO, kCmd | kShift | modifier::capsLock, true},
+        {"cmd+shift+o", kO, kCmd | kShift | modifier::numericPad | 0x800000, true},
+        {"cmd+shift+o", kK, kCmd | kShift, false},  // other key
+        {"cmd+shift+o", kO, 0, false},
+        {"o", kO, 0, true},  // no modifier configured: the bare key
+        {"o", kO, modifier::capsLock, true},
+        {"o", kO, kShift, false},
+        {"o", kO, kCtrl, false},
+        {"ctrl+alt+k", kK, kCtrl | kAlt, true},
+        {"ctrl+alt+k", kK, kCtrl | kAlt | kCmd, false},
+        {"CONTROL+option+K", kK, kCtrl | kAlt, true},
+    };
+    hotkey->start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.configured) + " flags " + std::to_string(c.flags));
+        hotkey->configure(c.configured);
+        const int before = actions;
+        const auto verdict = taps.press(c.key, c.flags);
+        ASSERT_TRUE(verdict);
+        EXPECT_EQ(*verdict, c.matches ? TapVerdict::consume : TapVerdict::pass);
+        EXPECT_EQ(actions, before);  // never inside the callback
+        clock.runPosted();
+        EXPECT_EQ(actions, before + (c.matches ? 1 : 0));
+    }
+}
+
+TEST_F(GlobalHotkeyTest, EachAutoRepeatPostsTheActionAgainAndThePostHoldsTheListener) {
+    hotkey->start();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(taps.press(kO, kCmd | kShift), TapVerdict::consume);
+    EXPECT_EQ(clock.pending(), 3u);
+    EXPECT_EQ(actions, 0);
+
+    std::weak_ptr<GlobalHotkey> weak = hotkey;
+    hotkey->stop();
+    hotkey.reset();
+    EXPECT_FALSE(weak.expired());  // held by the posted work
+    clock.runPosted();
+    EXPECT_EQ(actions, 3);
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(GlobalHotkeyTest, DisabledNoticeEnablesTheTapAgain) {
+    hotkey->start();
+    for (auto type : {TapEventType::disabledByTimeout, TapEventType::disabledByUserInput}) {
+        taps.current().enabled = false;  // the system switched it off
+        EXPECT_EQ(taps.current().callback(TapEvent{type, kO, kCmd | kShift}), TapVerdict::pass);
+        EXPECT_TRUE(taps.current().enabled);
+    }
+    clock.runPosted();
+    EXPECT_EQ(actions, 0);  // a notice is not a key press, whatever it carries
+    EXPECT_EQ(taps.creations, 1);
+}
+
+TEST_F(GlobalHotkeyTest, ConfigureWhileRunningKeepsTheTapAndMatchesTheNewShortcut) {
+    hotkey->start();
+    hotkey->configure("ctrl+alt+k");
+    EXPECT_EQ(taps.creations, 1);
+    EXPECT_EQ(taps.installedCount(), 1);
+    EXPECT_EQ(taps.current().watched.back(), (KeyCombination{kK, kCtrl | kAlt}));
+    EXPECT_EQ(taps.press(kO, kCmd | kShift), TapVerdict::pass);
+    EXPECT_EQ(taps.press(kK, kCtrl | kAlt), TapVerdict::consume);
+    clock.runPosted();
+    EXPECT_EQ(actions, 1);
+}
+
+TEST_F(GlobalHotkeyTest, RestartWithAChangedStringListensForTheNewShortcut) {
+    hotkey->configure("cmd+shift+o");
+    hotkey->start();
+    // The owner's order on a change: stop, configure, start.
+    hotkey->stop();
+    hotkey->configure("ctrl+alt+k");
+    hotkey->start();
+    EXPECT_EQ(taps.installedCount(), 1);
+    EXPECT_EQ(taps.current().watched.front(), (KeyCombination{kK, kCtrl | kAlt}));
+    EXPECT_EQ(taps.press(kO, kCmd | kShift), TapVerdict::pass);
+    EXPECT_EQ(taps.press(kK, kCtrl | kAlt), TapVerdict::consume);
+    clock.runPosted();
+    EXPECT_EQ(actions, 1);
+}
+
+TEST_F(GlobalHotkeyTest, RefusedCombinationWhileRunningStopsWithTheFailureLine) {
+    hotkey->start();
+    taps.refuseWatch = KeyCombination{kK, kCtrl | kAlt};
+    hotkey->configure("ctrl+alt+k");
+    EXPECT_FALSE(hotkey->isRunning());
+    EXPECT_EQ(taps.installedCount(), 0);
+    EXPECT_EQ(log.lines, std::vector<std::string>{kTapFailed});
+    EXPECT_EQ(hotkey->keyCode(), kK);
+}
+
+TEST_F(GlobalHotkeyTest, DestroyingARunningListenerRemovesItsTap) {
+    hotkey->start();
+    hotkey.reset();
+    EXPECT_EQ(taps.installedCount(), 0);
+}
+
+TEST_F(GlobalHotkeyTest, FactoryMakesIndependentListeners) {
+    GlobalHotkeyFactory factory(trust, taps, clock, log);
+    int fired = 0;
+    auto listener = factory.makeListener([&fired] { ++fired; });
+    listener->configure("alt+5");
+    listener->start();
+    EXPECT_EQ(taps.current().watched.front(), (KeyCombination{23, kAlt}));
+    EXPECT_EQ(taps.press(23, kAlt), TapVerdict::consume);
+    clock.runPosted();
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(actions, 0);
+}
+
+}  // namespace
+}  // namespace quillet

@@ -1,0 +1,86 @@
+// Runs the global shortcut listener with the X11 tap, as the program does, and reports on
+// stdout: "action" each time the shortcut fires, "denied" on a permission refusal, and the
+// state ("running"/"stopped") after each command. Commands on stdin, one a line:
+// "configure <hotkey string>", "start", "stop", "restart <hotkey string>", "quit".
+// "re-enabled" is printed after the listener has handled a tap-disabled notice.
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "hotkey/accessibility_trust_x11.h"
+#include "hotkey/global_hotkey.h"
+#include "hotkey/keyboard_tap_x11.h"
+#include "platform/qt_main_queue.h"
+#include "platform/syslog_log.h"
+
+namespace {
+
+// Passes everything to the X11 taps and reports each disabled notice once it is handled.
+class ReportingTaps final : public quillet::KeyboardTapSource {
+  public:
+    explicit ReportingTaps(quillet::KeyboardTapSource& inner) : inner_(inner) {}
+    std::unique_ptr<quillet::KeyboardTap> createTap(quillet::KeyCombination combination,
+                                                    Callback callback) override {
+        return inner_.createTap(combination, [callback](const quillet::TapEvent& event) {
+            const auto verdict = callback(event);
+            if (event.type != quillet::TapEventType::keyDown) std::printf("re-enabled\n");
+            return verdict;
+        });
+    }
+
+  private:
+    quillet::KeyboardTapSource& inner_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    quillet::SyslogLog log;
+    quillet::QtMainQueue mainQueue;
+    quillet::X11AccessibilityTrust trust;
+    quillet::X11KeyboardTapSource x11Taps(log);
+    ReportingTaps taps(x11Taps);
+    quillet::GlobalHotkeyFactory factory(trust, taps, mainQueue, log);
+
+    auto listener = factory.makeListener([] { std::printf("action\n"); });
+    listener->setOnPermissionDenied([] { std::printf("denied\n"); });
+    auto* hotkey = static_cast<quillet::GlobalHotkey*>(listener.get());
+    const auto report = [hotkey] { std::printf(hotkey->isRunning() ? "running\n" : "stopped\n"); };
+
+    listener->configure(argc > 1 ? argv[1] : "cmd+shift+o");
+    listener->start();
+    report();
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        std::string line;
+        if (!std::getline(std::cin, line) || line == "quit") {
+            input.setEnabled(false);
+            listener->stop();
+            QCoreApplication::quit();
+            return;
+        }
+        const auto space = line.find(' ');
+        const std::string command = line.substr(0, space);
+        const std::string argument = space == std::string::npos ? "" : line.substr(space + 1);
+        if (command == "configure") listener->configure(argument);
+        if (command == "start") listener->start();
+        if (command == "stop") listener->stop();
+        if (command == "restart") {
+            listener->stop();
+            listener->configure(argument);
+            listener->start();
+        }
+        report();
+    });
+    return app.exec();
+}

@@ -1,0 +1,36 @@
+#include "hotkey/keyboard_tap_x11.h"
+
+#include <gtest/gtest.h>
+
+#include "hotkey/accessibility_trust_x11.h"
+#include "hotkey/global_hotkey.h"
+#include "platform/qt_main_queue.h"
+#include "support/recording_log.h"
+
+namespace quillet {
+namespace {
+
+// Without an X11 connection (here Qt's offscreen platform, for users a Wayland session)
+// there is no key grab: the listener reports the failed tap and stays stopped.
+TEST(X11KeyboardTap, WithoutX11TheListenerReportsTheFailedTap) {
+    test::RecordingLog log;
+    QtMainQueue mainQueue;
+    X11AccessibilityTrust trust;
+    X11KeyboardTapSource taps(log);
+    EXPECT_EQ(taps.createTap(KeyCombination{31, modifier::command},
+                             [](const TapEvent&) { return TapVerdict::pass; }),
+              nullptr);
+
+    GlobalHotkeyFactory factory(trust, taps, mainQueue, log);
+    bool denied = false;
+    auto listener = factory.makeListener([] {});
+    listener->setOnPermissionDenied([&denied] { denied = true; });
+    listener->start();
+    EXPECT_FALSE(denied);
+    EXPECT_EQ(log.lines,
+              std::vector<std::string>{"GlobalHotkey: Failed to create event tap — Accessibility "
+                                       "permission likely denied"});
+}
+
+}  // namespace
+}  // namespace quillet

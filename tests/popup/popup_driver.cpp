@@ -1,0 +1,116 @@
+// Shows the result popup for the end-to-end test and answers commands on standard input, one
+// a line:
+//   show X Y W H TEXT   capture rectangle in global points; "\n" in TEXT is a line break
+//   state               prints "state panel=0|1 monitors=0|1 visible=0|1"
+//   close               closes the panel as its title bar's close button does
+//   quit
+// Each command is answered with one line on standard output.
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "platform/qt_main_queue.h"
+#include "platform/syslog_log.h"
+#include "popup/outside_click_watcher_x11.h"
+#include "popup/qt_event_monitors.h"
+#include "popup/qt_pasteboard.h"
+#include "popup/qt_popup_panel.h"
+#include "popup/qt_screen_frames.h"
+#include "popup/result_popup.h"
+#include "settings/qt_defaults_store.h"
+
+namespace {
+
+class KeepingFactory final : public quillet::PopupPanelFactory {
+  public:
+    std::shared_ptr<quillet::PopupPanel> createPanel(const quillet::PanelContent& c,
+                                                     quillet::PanelCallbacks cb) override {
+        auto p = inner.createPanel(c, std::move(cb));
+        last = std::dynamic_pointer_cast<quillet::QtPopupPanel>(p);
+        return p;
+    }
+    quillet::QtPopupPanelFactory inner;
+    std::weak_ptr<quillet::QtPopupPanel> last;
+};
+
+void reply(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+std::string unescape(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 'n') {
+            out += '\n';
+            ++i;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    quillet::SyslogLog log;
+    quillet::QtMainQueue queue;
+    quillet::QtDefaultsStore defaults(log);
+    quillet::QtPasteboard pasteboard;
+    KeepingFactory panels;
+    quillet::OutsideClickWatcherX11 outsideClicks(log);
+    quillet::QtEventMonitors monitors(outsideClicks);
+    quillet::QtScreenFrames screens;
+    auto popup =
+        quillet::ResultPopup::create(queue, defaults, pasteboard, panels, monitors, screens);
+
+    std::string pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buf[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0) {
+            QApplication::quit();
+            return;
+        }
+        pending.append(buf, size_t(n));
+        size_t end;
+        while ((end = pending.find('\n')) != std::string::npos) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            std::istringstream in(line);
+            std::string command;
+            in >> command;
+            if (command == "show") {
+                double x, y, w, h;
+                in >> x >> y >> w >> h;
+                std::string text;
+                std::getline(in >> std::ws, text);
+                popup->show(unescape(text), quillet::Rect(x, y, w, h));
+                auto panel = panels.last.lock();
+                reply("shown " + std::to_string(panel ? panel->winId() : 0));
+            } else if (command == "state") {
+                auto panel = panels.last.lock();
+                reply(std::string("state panel=") + (popup->hasPanel() ? "1" : "0") +
+                      " monitors=" + (popup->hasMonitors() ? "1" : "0") +
+                      " visible=" + (panel && panel->isVisible() ? "1" : "0"));
+            } else if (command == "close") {
+                if (auto panel = panels.last.lock()) panel->close();
+                reply("closed");
+            } else if (command == "quit") {
+                reply("bye");
+                QApplication::quit();
+            } else {
+                reply("unknown " + command);
+            }
+        }
+    });
+    return app.exec();
+}
