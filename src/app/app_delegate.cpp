@@ -23,20 +23,20 @@ void AppDelegate::applicationDidFinishLaunching() {
     setupStatusItem();
     setupGlobalHotkey();
     Settings& settings = s_.settings;
-    hotkeyCancellable_ = settings.onHotkeyString(
-        weakly([](AppDelegate& d, const std::string& s) {
-            if (d.s_.settings.hotkeyEnabled()) d.restartHotkey(s);
-        }),
-        Delivery::changesOnly);
-    hotkeyEnabledCancellable_ = settings.onHotkeyEnabled(
-        weakly([](AppDelegate& d, const bool& enabled) {
-            if (enabled) {
-                d.restartHotkey(d.s_.settings.hotkeyString());
-            } else if (d.globalHotkey_) {
-                d.globalHotkey_->stop();
-            }
-        }),
-        Delivery::changesOnly);
+    hotkeyCancellable_ = settings.onHotkeyString(weakly([](AppDelegate& d, const std::string& s) {
+                                                     if (d.s_.settings.hotkeyEnabled())
+                                                         d.restartHotkey(s);
+                                                 }),
+                                                 Delivery::changesOnly);
+    hotkeyEnabledCancellable_ =
+        settings.onHotkeyEnabled(weakly([](AppDelegate& d, const bool& enabled) {
+                                     if (enabled) {
+                                         d.restartHotkey(d.s_.settings.hotkeyString());
+                                     } else if (d.globalHotkey_) {
+                                         d.globalHotkey_->stop();
+                                     }
+                                 }),
+                                 Delivery::changesOnly);
     s_.mainQueue.after(kUpdaterStartDelay, weakly([](AppDelegate& d) {
                            // A failure to start is dropped: checks the user asks for still go
                            // to the updater, which reports for itself.
@@ -136,7 +136,8 @@ void AppDelegate::installMainMenu() {
 }
 
 void AppDelegate::setupStatusItem() {
-    statusButton_ = s_.statusBar.createItem(weakly([](AppDelegate& d, ClickKind k) { d.handleClick(k); }));
+    statusButton_ =
+        s_.statusBar.createItem(weakly([](AppDelegate& d, ClickKind k) { d.handleClick(k); }));
     if (!statusButton_) return;
     flasher_ = std::make_unique<StatusIconFlasher>(s_.mainQueue, statusButton_);
     if (s_.menubarIconPath) {

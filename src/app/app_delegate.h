@@ -45,7 +45,7 @@ struct AppServices {
 };
 
 class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
-public:
+  public:
     static constexpr double kUpdaterStartDelay = 5.0;
     static constexpr double kPermissionPollInterval = 1.5;
     static constexpr double kPermissionWaitLimit = 120.0;
@@ -80,9 +80,11 @@ public:
     // Visible for tests.
     StatusButton* statusButton() const { return statusButton_; }
     const std::shared_ptr<HotkeyListener>& globalHotkey() const { return globalHotkey_; }
-    const std::shared_ptr<RepeatingTimer>& permissionCheckTimer() const { return permissionCheckTimer_; }
+    const std::shared_ptr<RepeatingTimer>& permissionCheckTimer() const {
+        return permissionCheckTimer_;
+    }
 
-private:
+  private:
     explicit AppDelegate(AppServices services) : s_(std::move(services)) {}
     void setupGlobalHotkey();
     void restartHotkey(const std::string& hotkeyString);

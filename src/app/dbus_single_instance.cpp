@@ -65,8 +65,9 @@ DBusSingleInstance::Role DBusSingleInstance::claim(LaunchRequest request) {
         QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
         const QDBusMessage answer = bus.call(call, QDBus::Block, 5000);
         if (answer.type() == QDBusMessage::ErrorMessage) {
-            log_.write(("Quillet: the running instance did not take the request: " +
-                        answer.errorMessage()).toStdString());
+            log_.write(
+                ("Quillet: the running instance did not take the request: " + answer.errorMessage())
+                    .toStdString());
         }
     }
     return Role::forwarded;

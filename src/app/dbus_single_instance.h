@@ -26,7 +26,7 @@ class DBusSingleInstance : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "io.github.quillet.Quillet")
 
-public:
+  public:
     enum class Role { primary, forwarded, standalone };
 
     DBusSingleInstance(Log& log, QObject* parent = nullptr);
@@ -38,12 +38,12 @@ public:
     std::function<void()> onCapture;
     std::function<void()> onSettings;
 
-public slots:
+  public slots:
     // Exported on the bus. Callers from another user are refused.
     Q_SCRIPTABLE void Capture();
     Q_SCRIPTABLE void ShowSettings();
 
-private:
+  private:
     bool callerIsThisUser();
     Log& log_;
 };

@@ -5,13 +5,13 @@ namespace quillet {
 
 // Quits the Qt event loop.
 class QtApplication final : public Application {
-public:
+  public:
     void terminate() override;
 };
 
 // An X11 session lets every client read the screen: capture is always allowed.
 class X11ScreenCapturePermission final : public ScreenCapturePermission {
-public:
+  public:
     bool preflight() override { return true; }
     bool request() override { return true; }
 };

@@ -206,6 +206,9 @@ void QtStatusBar::finishClick() {
     releasePoll_.stop();
     const ClickKind kind = heldKind_;
     heldButton_ = Qt::NoButton;
+    // A press dragged off the icon and released elsewhere is no click, as with any button.
+    const QRect icon = tray_ ? tray_->geometry() : QRect();
+    if (!icon.isEmpty() && !icon.contains(QCursor::pos())) return;
     // Reported from the event loop, after the release has been delivered in full.
     QTimer::singleShot(0, this, [this, kind] {
         if (onClick_) onClick_(kind);

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 #include <cstdlib>
 #include <filesystem>
 
@@ -47,6 +49,15 @@ std::string codeFilePath() {
 ResourceLocations systemResourceLocations() {
     return ResourceLocations{QUILLET_INSTALL_DATA_DIR, directoryOf(executablePath()),
                              directoryOf(codeFilePath()), QUILLET_BUILD_RESOURCE_DIR};
+}
+
+std::optional<std::string> loadableImagePath(const ResourceBundle& bundle, std::string_view name,
+                                             std::string_view extension) {
+    auto path = bundle.pathForResource(name, extension);
+    if (!path) return std::nullopt;
+    QImageReader reader(QString::fromStdString(*path));
+    if (reader.read().isNull()) return std::nullopt;
+    return path;
 }
 
 void stopWithoutResources(const std::string& message) {

@@ -1,5 +1,7 @@
 #pragma once
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/resource_lookup.h"
 
@@ -19,6 +21,11 @@ ResourceLocations systemResourceLocations();
 
 // Writes `message` to the log and ends the program with a failure status.
 [[noreturn]] void stopWithoutResources(const std::string& message);
+
+// The path of an image resource of the bundle, when it is there and can be read as an image;
+// nothing otherwise (the tray icon then shows its fallback symbol).
+std::optional<std::string> loadableImagePath(const ResourceBundle& bundle, std::string_view name,
+                                             std::string_view extension);
 
 // The program's resource bundle, found on first use and kept for the rest of the process.
 // Ends the program with "could not load resource bundle: ..." when there is none.

@@ -32,6 +32,19 @@ TEST(QuilletResources, LocationsOfThisProcess) {
     EXPECT_TRUE(QDir(QString::fromStdString(where.executableDir)).exists("qt_tests"));
 }
 
+TEST(QuilletResources, LoadableImagePathOnlyForReadableImages) {
+    EXPECT_TRUE(loadableImagePath(quilletResources(), "menubar_icon", "png"));
+    QTemporaryDir dir;
+    LocalFileSystem files;
+    ResourceBundle bundle(str(dir.path()), files);
+    QFile broken(dir.filePath("menubar_icon.png"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("\x89PNG but not really");
+    broken.close();
+    EXPECT_EQ(loadableImagePath(bundle, "menubar_icon", "png"), std::nullopt);
+    EXPECT_EQ(loadableImagePath(bundle, "missing", "png"), std::nullopt);
+}
+
 class TempTree {
   public:
     std::string make(const QString& relative) {

@@ -236,6 +236,14 @@ def main():
         xdo(env, "mousemove", "400", "400", "click", "1")
         driver.wait_line(r"overlay got a release", "the overlay to close on its own click")
 
+        # A press dragged off the icon and released elsewhere is no click.
+        xdo(env, "mousemove", str(cx), str(cy), "mousedown", "1")
+        time.sleep(0.2)
+        xdo(env, "mousemove", "600", "300", "mouseup", "1")
+        time.sleep(0.5)
+        if len([l for l in driver.lines if l.startswith("click ")]) != 1:
+            fail("a press released off the icon was reported: %r" % driver.lines)
+
         # Right click: the menu with its four items, read off the screen.
         xdo(env, "mousemove", str(cx), str(cy), "click", "3")
         driver.wait_line(r"click rightUp", "the right click")
