@@ -17,7 +17,6 @@ class OverlayGroup;
 // keyboard events go to its SelectorView (mouse events by way of the group, since the key
 // overlay receives all of them while it holds the grab).
 class OverlayPanel final : public QWidget {
-    Q_OBJECT
   public:
     // The border colour: the system blue of the original desktop, (0, 122, 255).
     static QColor borderColor();
