@@ -107,11 +107,10 @@ void QtSelectionWindowing::activateApplication() {
 SelectionWindowing::ObserverId QtSelectionWindowing::addResignActiveObserver(
     std::function<void()> handler) {
     const ObserverId id = nextObserver_++;
-    observers_[id] = QObject::connect(
-        qGuiApp, &QGuiApplication::applicationStateChanged, qGuiApp,
-        [handler = std::move(handler)](Qt::ApplicationState state) {
-            if (state != Qt::ApplicationActive) handler();
-        });
+    observers_[id] = QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, qGuiApp,
+                                      [handler = std::move(handler)](Qt::ApplicationState state) {
+                                          if (state != Qt::ApplicationActive) handler();
+                                      });
     return id;
 }
 

@@ -20,8 +20,8 @@ class ScreenRegionSelector final : public RegionSelection,
   public:
     static constexpr double kSelfReleaseDelay = 0.1;
 
-    static std::shared_ptr<ScreenRegionSelector> create(MainQueue& queue,
-                                                        std::unique_ptr<SelectionWindowing> windowing);
+    static std::shared_ptr<ScreenRegionSelector> create(
+        MainQueue& queue, std::unique_ptr<SelectionWindowing> windowing);
 
     void show(Completion completion) override;
 

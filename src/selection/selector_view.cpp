@@ -14,8 +14,8 @@ void SelectorView::mouseDown(Point p) {
 void SelectorView::mouseDragged(Point p) {
     if (!startPoint_) return;
     const Point s = *startPoint_;
-    currentRect_ = Rect(std::min(p.x, s.x), std::min(p.y, s.y), std::abs(s.x - p.x),
-                        std::abs(s.y - p.y));
+    currentRect_ =
+        Rect(std::min(p.x, s.x), std::min(p.y, s.y), std::abs(s.x - p.x), std::abs(s.y - p.y));
     setNeedsDisplay();
 }
 
@@ -23,8 +23,7 @@ void SelectorView::mouseUp() {
     // The callback may release whoever holds this view; stay alive until the reset below.
     const auto keepAlive = weak_from_this().lock();
     const std::optional<Rect> rect = currentRect_;
-    if (rect && rect->width() >= kMinimumSelectionSize &&
-        rect->height() >= kMinimumSelectionSize) {
+    if (rect && rect->width() >= kMinimumSelectionSize && rect->height() >= kMinimumSelectionSize) {
         if (auto callback = onSelection) {
             callback(Rect(screenOriginInGlobalCocoa.x + rect->minX(),
                           screenOriginInGlobalCocoa.y + rect->minY(), rect->width(),

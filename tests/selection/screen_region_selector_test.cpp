@@ -147,9 +147,17 @@ TEST(ScreenRegionSelector, LaterTriggersDoNothing) {
     };
     const Case cases[] = {
         {"escape", [](SelectionRun& r) { r.view(1)->keyDown(SelectorKey::escape); }, std::nullopt},
-        {"click without drag", [](SelectionRun& r) { r.drag(0, {5, 5}, {5, 5}); }, std::nullopt},
+        {"click without drag",
+         [](SelectionRun& r) {
+             r.drag(0, {5, 5}, {5, 5});
+         },
+         std::nullopt},
         {"resign active", [](SelectionRun& r) { r.shared->resignActive(); }, std::nullopt},
-        {"drag", [](SelectionRun& r) { r.drag(0, {10, 10}, {20, 30}); }, Rect(10, 10, 10, 20)},
+        {"drag",
+         [](SelectionRun& r) {
+             r.drag(0, {10, 10}, {20, 30});
+         },
+         Rect(10, 10, 10, 20)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -129,7 +129,9 @@ int select(const QString& outPath) {
     OverlayWatch watch;
     qApp->installEventFilter(&watch);
     QElapsedTimer clock;
-    watch.onAllShown = [&] { say("overlays shown %lld ms", static_cast<long long>(clock.elapsed())); };
+    watch.onAllShown = [&] {
+        say("overlays shown %lld ms", static_cast<long long>(clock.elapsed()));
+    };
 
     clock.start();
     auto selection = factory.makeSelection();
@@ -180,8 +182,8 @@ int measure(int runs) {
     next = [&] {
         if (static_cast<int>(times.size()) == runs) {
             std::sort(times.begin(), times.end());
-            say("median %.1f ms, min %.1f ms, max %.1f ms", times[times.size() / 2],
-                times.front(), times.back());
+            say("median %.1f ms, min %.1f ms, max %.1f ms", times[times.size() / 2], times.front(),
+                times.back());
             QCoreApplication::quit();
             return;
         }
@@ -210,7 +212,8 @@ int main(int argc, char** argv) {
     if (args.size() == 2 && args[1] == "screens") {
         for (const QScreen* s : QGuiApplication::screens()) {
             const QRect g = s->geometry();
-            say("screen %s %d %d %d %d", qPrintable(s->name()), g.x(), g.y(), g.width(), g.height());
+            say("screen %s %d %d %d %d", qPrintable(s->name()), g.x(), g.y(), g.width(),
+                g.height());
         }
         return 0;
     }

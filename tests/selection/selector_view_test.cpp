@@ -25,7 +25,7 @@ std::shared_ptr<SelectorView> recordingView(Outcome& out, Point origin = {}) {
 struct DragCase {
     std::string name;
     Point origin;
-    std::vector<Point> points;  // mouse down at the first, a drag event at each further one
+    std::vector<Point> points;     // mouse down at the first, a drag event at each further one
     std::optional<Rect> expected;  // the global rectangle handed on; none: a cancel
 };
 
@@ -63,12 +63,18 @@ INSTANTIATE_TEST_SUITE_P(
         DragCase{"LowerLeftToUpperRight", {}, {{100, 50}, {300, 130}}, Rect(100, 50, 200, 80)},
         DragCase{"UpperRightToLowerLeft", {}, {{300, 130}, {100, 50}}, Rect(100, 50, 200, 80)},
         DragCase{"UpperLeftToLowerRight", {}, {{100, 130}, {300, 50}}, Rect(100, 50, 200, 80)},
-        DragCase{"ScreenLeftOfThePrimary", {-1920, 0}, {{100, 50}, {300, 130}},
+        DragCase{"ScreenLeftOfThePrimary",
+                 {-1920, 0},
+                 {{100, 50}, {300, 130}},
                  Rect(-1820, 50, 200, 80)},
         DragCase{"ScreenAboveThePrimary", {0, 900}, {{10, 20}, {110, 70}}, Rect(10, 920, 100, 50)},
-        DragCase{"PastTheLeftEdgeUnclipped", {-1920, 0}, {{60, 100}, {-40, 200}},
+        DragCase{"PastTheLeftEdgeUnclipped",
+                 {-1920, 0},
+                 {{60, 100}, {-40, 200}},
                  Rect(-1960, 100, 100, 100)},
-        DragCase{"ReleaseAfterIntermediateDrags", {}, {{0, 0}, {500, 500}, {40, 30}},
+        DragCase{"ReleaseAfterIntermediateDrags",
+                 {},
+                 {{0, 0}, {500, 500}, {40, 30}},
                  Rect(0, 0, 40, 30)}),
     [](const auto& info) { return info.param.name; });
 
