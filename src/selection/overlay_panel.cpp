@@ -27,6 +27,13 @@ OverlayPanel::OverlayPanel(QImage frozen, std::shared_ptr<SelectorView> view,
       frozen_(std::move(frozen)),
       view_(std::move(view)),
       group_(std::move(group)) {
+    // The dimmed picture is made once; a redraw during a drag then only copies pixels.
+    if (!frozen_.isNull()) {
+        dimmed_ = frozen_.convertToFormat(QImage::Format_RGB32);
+        QPainter painter(&dimmed_);
+        painter.fillRect(QRectF(QPointF(0, 0), dimmed_.deviceIndependentSize()),
+                         QColor::fromRgbF(0, 0, 0, kOverlayDimAlpha));
+    }
     setWindowTitle(QStringLiteral("Quillet selection"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -52,17 +59,19 @@ QRectF OverlayPanel::toWidget(const Rect& r) const {
 void OverlayPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRectF all(rect());
-    if (frozen_.isNull()) {
+    if (dimmed_.isNull()) {
         painter.fillRect(all, Qt::black);
     } else {
-        painter.drawImage(all, frozen_);
+        painter.drawImage(all, dimmed_);
     }
     const SelectionDrawing drawing = view_->drawing();
-    QPainterPath dim;
-    dim.setFillRule(Qt::OddEvenFill);
-    dim.addRect(all);
-    if (drawing.hole) dim.addRect(toWidget(*drawing.hole));
-    painter.fillPath(dim, QColor::fromRgbF(0, 0, 0, kOverlayDimAlpha));
+    if (drawing.hole && !frozen_.isNull()) {
+        // The selection shows the picture at full brightness: copy that part of it over.
+        const QRectF hole = toWidget(*drawing.hole).intersected(all);
+        const double dpr = frozen_.devicePixelRatio();
+        if (!hole.isEmpty())
+            painter.drawImage(hole, frozen_, QRectF(hole.topLeft() * dpr, hole.size() * dpr));
+    }
     if (drawing.border) {
         QColor color = borderColor();
         color.setAlphaF(kSelectionBorderAlpha);

@@ -48,6 +48,7 @@ class OverlayPanel final : public QWidget {
     void tryGrab(int attemptsLeft);
 
     QImage frozen_;
+    QImage dimmed_;
     std::shared_ptr<SelectorView> view_;
     std::shared_ptr<OverlayGroup> group_;
     bool wantsGrab_ = false;

@@ -79,12 +79,14 @@ class PatternWindow final : public QWidget {
 class OverlayWatch final : public QObject {
   public:
     std::function<void()> onAllShown;
+    // Called as each overlay's first paint begins.
+    std::function<void()> onFirstPaint;
     void reset() { painted_.clear(); }
 
   protected:
     bool eventFilter(QObject* object, QEvent* event) override {
         if (event->type() == QEvent::Paint && dynamic_cast<OverlayPanel*>(object) &&
-            painted_.insert(object).second &&
+            painted_.insert(object).second && (onFirstPaint ? (onFirstPaint(), true) : true) &&
             painted_.size() == static_cast<std::size_t>(QGuiApplication::screens().size())) {
             // Runs after this paint has been flushed to the window.
             QTimer::singleShot(0, this, [this] {
@@ -171,9 +173,14 @@ int measure(int runs) {
     QElapsedTimer clock;
     std::vector<double> times;
     std::function<void()> next;
+    std::vector<double> paints;
+    watch.onFirstPaint = [&] { paints.push_back(clock.nsecsElapsed() / 1e6); };
     watch.onAllShown = [&] {
+        const double lastPaint = paints.empty() ? 0 : paints.back();
+        paints.clear();
         times.push_back(clock.nsecsElapsed() / 1e6);
-        say("run %zu: overlays shown after %.1f ms", times.size(), times.back());
+        say("run %zu: overlays shown after %.1f ms (last paint began at %.1f ms)", times.size(),
+            times.back(), lastPaint);
         if (QWidget* key = QWidget::keyboardGrabber()) {
             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QCoreApplication::sendEvent(key, &esc);
