@@ -12,9 +12,10 @@
 namespace quillet {
 
 namespace {
-// Another client (an open menu, a drag elsewhere) may hold the grab for a moment when the
-// overlay comes up; try again every kGrabRetryMs, kGrabAttempts times.
-constexpr int kGrabAttempts = 40;
+// Another client may hold the keyboard for a moment when the overlay comes up: an open menu,
+// or the passive grab of a global shortcut whose keys are still held down. Try again every
+// kGrabRetryMs, for up to three seconds.
+constexpr int kGrabAttempts = 120;
 constexpr int kGrabRetryMs = 25;
 }  // namespace
 
