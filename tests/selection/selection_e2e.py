@@ -2,8 +2,10 @@
 """Region selection on a real X server with two monitors side by side.
 
 Xvfb gets one 3840 x 1080 screen that RandR splits into two 1920 x 1080 monitors (LEFT, the
-primary, and RIGHT); Qt shows one screen for each. A window of four known colours sits on the
-right monitor. The driver runs one selection per case; xdotool drags, clicks and types.
+primary, and RIGHT); Qt shows one screen for each. Xvfb must run with -noreset: without it the
+server resets, and forgets the monitors, whenever its last client disconnects. A window of four
+known colours sits on the right monitor. The driver runs one selection per case; xdotool drags,
+clicks and types. A last case makes RIGHT the primary monitor, so that LEFT has negative x.
 """
 import os
 import queue
@@ -107,13 +109,13 @@ def main():
         pattern_window = subprocess.run(["xdotool", "search", "--name", "Selection test pattern"],
                                         env=env, capture_output=True, text=True).stdout.split()
 
-        def selection(name, actions, focus_pattern_first=True):
+        def selection(name, actions, extra_env=None):
             """Runs one selection; returns the driver's lines after the overlays came up."""
-            if focus_pattern_first and pattern_window:
+            if pattern_window:
                 # Another application holds the keyboard focus when the selection starts.
                 run("xdotool", "windowfocus", "--sync", pattern_window[0])
             out = os.path.join(tmp, name + ".png")
-            driver = Process([DRIVER, "select", out], env)
+            driver = Process([DRIVER, "select", out], dict(env, **(extra_env or {})))
             children.append(driver)
             shown = driver.wait_for("overlays shown")
             check(shown is not None, f"{name}: the overlays come up")
@@ -132,24 +134,35 @@ def main():
                 run("xdotool", "mouseup", "1")
             return act
 
-        expected_colours = {(5, 5): (220, 40, 40), (195, 5): (40, 200, 60),
-                            (5, 145): (40, 60, 220), (195, 145): (230, 210, 40)}
-        # From (2070, 150) to (2270, 300) on the right monitor, forwards and backwards: global
-        # (bottom-left origin, y up) (2070, 780, 200, 150).
-        for name, act in [("drag-forward", drag((2070, 150), (2170, 200), (2270, 300))),
-                          ("drag-backward", drag((2270, 300), (2200, 250), (2070, 150)))]:
-            driver, result, released, out = selection(name, act)
-            check(result == "selected 2070 780 200 150", f"{name}: rectangle, got {result!r}")
-            saved = driver.wait_for("saved", timeout=1) or next(
-                (l for l in driver.seen if l.startswith("saved")), None)
-            check(saved == "saved 200x150 scale 1", f"{name}: grab, got {saved!r}")
+        def expect_drag(name, act, rectangle, grabbed, width, height, extra_env=None):
+            driver, result, released, out = selection(name, act, extra_env)
+            check(result == "selected " + rectangle, f"{name}: rectangle, got {result!r}")
+            saved = next((l for l in driver.seen if l.startswith("saved")), None)
+            check(saved == "saved " + grabbed, f"{name}: grab, got {saved!r}")
             check(released is not None, f"{name}: the selector lets go of itself")
             if os.path.exists(out):
-                check(size(out) == (200, 150), f"{name}: image size {size(out)}")
-                for (x, y), colour in expected_colours.items():
+                check(size(out) == (width, height), f"{name}: image size {size(out)}")
+                corners = {(5, 5): (220, 40, 40), (width - 5, 5): (40, 200, 60),
+                           (5, height - 5): (40, 60, 220),
+                           (width - 5, height - 5): (230, 210, 40)}
+                for (x, y), colour in corners.items():
                     got = pixel(out, x, y)
                     # The frozen picture, undimmed and without the overlay's border.
                     check(got == colour, f"{name}: pixel ({x}, {y}) is {got}, expected {colour}")
+            else:
+                check(False, f"{name}: no image saved")
+
+        # From (2070, 150) to (2270, 300) on the right monitor, forwards and backwards: global
+        # (bottom-left origin, y up) (2070, 780, 200, 150).
+        expect_drag("drag-forward", drag((2070, 150), (2170, 200), (2270, 300)),
+                    "2070 780 200 150", "200x150 scale 1", 200, 150)
+        expect_drag("drag-backward", drag((2270, 300), (2200, 250), (2070, 150)),
+                    "2070 780 200 150", "200x150 scale 1", 200, 150)
+        # At twice the density Qt keeps each screen's top-left corner and halves its size: the
+        # right monitor is (1920, 0, 960, 540) in points, and the same pixels are 100 x 75
+        # points, grabbed at scale 2.
+        expect_drag("drag-hidpi", drag((2070, 150), (2170, 200), (2270, 300)),
+                    "1995 390 100 75", "200x150 scale 2", 200, 150, {"QT_SCALE_FACTOR": "2"})
 
         # A drag that starts on the right monitor and runs past its left edge onto the left
         # monitor stays with the right monitor's overlay and is handed on unclipped.
@@ -168,6 +181,17 @@ def main():
             check(not any(l.startswith("selected") for l in driver.seen),
                   f"{name}: no rectangle")
             check(released is not None, f"{name}: the selector lets go of itself")
+
+        # The primary monitor on the right: the left one has negative global x.
+        run("xrandr", "--delmonitor", "LEFT")
+        run("xrandr", "--delmonitor", "RIGHT")
+        run("xrandr", "--setmonitor", "*RIGHT", "1920/508x1080/286+1920+0", "screen")
+        run("xrandr", "--setmonitor", "LEFT", "1920/508x1080/286+0+0", "none")
+        left_pattern = Process([DRIVER, "pattern", "50", "150", "400", "300"], env)
+        children.append(left_pattern)
+        check(left_pattern.wait_for("pattern shown") is not None, "the left pattern comes up")
+        expect_drag("drag-left-of-primary", drag((100, 200), (200, 300), (300, 400)),
+                    "-1820 680 200 200", "200x200 scale 1", 200, 200)
     finally:
         for child in children:
             child.stop()
