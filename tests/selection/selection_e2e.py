@@ -109,6 +109,21 @@ def main():
         pattern_window = subprocess.run(["xdotool", "search", "--name", "Selection test pattern"],
                                         env=env, capture_output=True, text=True).stdout.split()
 
+        monitors = [(0, 0, 1920, 1080), (1920, 0, 1920, 1080)]
+
+        def overlay_geometries():
+            ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                  "^Quillet selection$"], env=env, capture_output=True,
+                                 text=True).stdout.split()
+            found = []
+            for wid in ids:
+                info = subprocess.run(["xdotool", "getwindowgeometry", wid], env=env,
+                                      capture_output=True, text=True).stdout
+                pos = info.split("Position: ")[1].split()[0].split(",")
+                dims = info.split("Geometry: ")[1].split()[0].split("x")
+                found.append((int(pos[0]), int(pos[1]), int(dims[0]), int(dims[1])))
+            return found
+
         def selection(name, actions, extra_env=None):
             """Runs one selection; returns the driver's lines after the overlays came up."""
             if pattern_window:
@@ -119,6 +134,9 @@ def main():
             children.append(driver)
             shown = driver.wait_for("overlays shown")
             check(shown is not None, f"{name}: the overlays come up")
+            if not extra_env:
+                covered = sorted(overlay_geometries())
+                check(covered == sorted(monitors), f"{name}: overlays cover {covered}")
             actions()
             result = driver.wait_for("selected") if name.startswith("drag") else \
                 driver.wait_for("cancelled")
