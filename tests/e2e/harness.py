@@ -89,11 +89,12 @@ class Session:
 
     def _start_x(self):
         r, w = os.pipe()
-        args = ["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-noreset"]
-        for i, (width, height) in enumerate(self.screens):
-            args += ["-screen", str(i), f"{width}x{height}x24"]
-        if len(self.screens) > 1:
-            args.append("+xinerama")
+        # Several monitors are one wide X screen that RandR splits (Qt shows one screen per
+        # monitor). -noreset keeps the monitors when the last client disconnects.
+        width = sum(w_ for w_, _ in self.screens)
+        height = max(h for _, h in self.screens)
+        args = ["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-noreset",
+                "-screen", "0", f"{width}x{height}x24"]
         p = subprocess.Popen(args, pass_fds=(w,), stdin=subprocess.DEVNULL,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.procs.append(p)
@@ -106,6 +107,12 @@ class Session:
                     raise Failure("Xvfb did not start")
                 number += c
         self.env["DISPLAY"] = ":" + number.decode().strip()
+        if len(self.screens) > 1:
+            x = 0
+            for i, (w_, h) in enumerate(self.screens):
+                self.x("xrandr", "--setmonitor", f"M{i}", f"{w_}/508x{h}/286+{x}+0",
+                       "screen" if i == 0 else "none")
+                x += w_
 
     def _start_bus(self):
         out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1",

@@ -1,0 +1,68 @@
+#include "selection/qt_selection_windowing.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QWidget>
+
+#include "platform/qt_coordinates.h"
+#include "selection/selection_screen_id.h"
+
+namespace quillet {
+namespace {
+
+TEST(QtSelectionWindowing, PicturesAreSharedWhileASelectionHoldsThemAndGoneAfterwards) {
+    auto store = std::make_shared<FrozenScreens>();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const quint32 id = selection::screenDisplayId(screen);
+    auto first = std::make_unique<QtSelectionWindowing>(store);
+    const std::vector<Rect> frames = first->freezeScreens();
+    ASSERT_EQ(frames.size(), static_cast<std::size_t>(QGuiApplication::screens().size()));
+    EXPECT_EQ(frames[0], toGlobal(QRectF(screen->geometry())));
+    const std::weak_ptr<const FrozenScreen> picture = store->find(id);
+    ASSERT_FALSE(picture.expired());
+    EXPECT_EQ(picture.lock()->geometry, screen->geometry());
+
+    // A second selection while the first one shows uses the same picture rather than taking
+    // one with the first selection's overlay in it.
+    auto second = std::make_unique<QtSelectionWindowing>(store);
+    second->freezeScreens();
+    EXPECT_EQ(store->find(id), picture.lock());
+
+    first.reset();
+    EXPECT_FALSE(picture.expired());  // the second selection still holds it
+    second.reset();
+    EXPECT_TRUE(picture.expired());  // nothing outlives the selections
+    EXPECT_FALSE(store->find(id));
+}
+
+TEST(QtSelectionWindowing, OverlaysCoverTheirScreenAndAreDeletedAfterRelease) {
+    auto store = std::make_shared<FrozenScreens>();
+    QtSelectionWindowing windowing(store);
+    windowing.freezeScreens();
+    auto view = std::make_shared<SelectorView>();
+    std::weak_ptr<SelectorView> weakView = view;
+    auto overlay = windowing.makeOverlay(0, std::move(view));
+    QWidget* panel = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowTitle() == QStringLiteral("Quillet selection")) panel = w;
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->geometry(), QGuiApplication::screens().at(0)->geometry());
+    EXPECT_EQ(panel->cursor().shape(), Qt::CrossCursor);
+    overlay->orderFront();
+    EXPECT_TRUE(panel->isVisible());
+    overlay->orderOut();
+    EXPECT_FALSE(panel->isVisible());
+    QPointer<QWidget> watched(panel);
+    overlay.reset();
+    EXPECT_TRUE(watched);  // deleted from the event loop, never under a running handler
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(watched);
+    EXPECT_TRUE(weakView.expired());
+}
+
+}  // namespace
+}  // namespace quillet
