@@ -1,0 +1,62 @@
+#include "capture/tessdata_languages.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace quillet {
+
+const std::vector<TessdataLanguage>& tessdataLanguages() {
+    static const std::vector<TessdataLanguage> table = {
+        {"ar-SA", "ara", "tesseract-ocr-ara", Script::arabic},
+        {"ars-SA", "ara", "tesseract-ocr-ara", Script::arabic},
+        {"en-US", "eng", "tesseract-ocr-eng", Script::latin},
+        {"fr-FR", "fra", "tesseract-ocr-fra", Script::latin},
+        {"de-DE", "deu", "tesseract-ocr-deu", Script::latin},
+        {"es-ES", "spa", "tesseract-ocr-spa", Script::latin},
+        {"it-IT", "ita", "tesseract-ocr-ita", Script::latin},
+        {"pt-BR", "por", "tesseract-ocr-por", Script::latin},
+        {"ru-RU", "rus", "tesseract-ocr-rus", Script::cyrillic},
+        {"zh-Hans", "chi_sim", "tesseract-ocr-chi-sim", Script::hanSimplified},
+        {"zh-Hant", "chi_tra", "tesseract-ocr-chi-tra", Script::hanTraditional},
+        {"ja-JP", "jpn", "tesseract-ocr-jpn", Script::japanese},
+        {"ko-KR", "kor", "tesseract-ocr-kor", Script::korean},
+        {"tr-TR", "tur", "tesseract-ocr-tur", Script::latin},
+        {"nl-NL", "nld", "tesseract-ocr-nld", Script::latin},
+    };
+    return table;
+}
+
+const TessdataLanguage* tessdataLanguage(std::string_view identifier) {
+    for (const auto& l : tessdataLanguages())
+        if (l.identifier == identifier) return &l;
+    return nullptr;
+}
+
+namespace fs = std::filesystem;
+
+static bool isDirectory(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_directory(p, ec);
+}
+
+std::optional<std::string> findTessdataDirectory() {
+    if (const char* prefix = std::getenv("TESSDATA_PREFIX"); prefix && *prefix) {
+        const fs::path p(prefix);
+        if (isDirectory(p / "tessdata")) return (p / "tessdata").string();
+        if (isDirectory(p)) return p.string();
+        return std::nullopt;
+    }
+    for (const char* dir : {"/usr/share/tesseract-ocr/5/tessdata", "/usr/share/tesseract-ocr/4.00/tessdata",
+                            "/usr/share/tessdata"})
+        if (isDirectory(dir)) return std::string(dir);
+    return std::nullopt;
+}
+
+bool modelInstalled(const std::string& dir, std::string_view model) {
+    std::error_code ec;
+    const auto size = fs::file_size(fs::path(dir) / (std::string(model) + ".traineddata"), ec);
+    return !ec && size > 0;
+}
+
+}  // namespace quillet
