@@ -4,7 +4,8 @@
 //   quillet-ocr-render-corpus CORPUS.tsv OUT_DIR
 //
 // Writes OUT_DIR/<lang>_<size>px_<theme>_<scale>x.png and a .gt.txt of the same name, and
-// OUT_DIR/index.tsv with one row per image: file, language, size, theme, scale.
+// OUT_DIR/index.tsv with one row per image: file, language, size, theme, scale; and
+// warm_5_lines.png, a 5-line crop for timing warm recognition.
 #include <QFile>
 #include <QDir>
 #include <QFont>
@@ -107,6 +108,11 @@ int main(int argc, char** argv) {
             }
         }
     }
+    // A 5-line crop for the warm-recognition timing; not part of the scored set.
+    const Entry warm{"en", "DejaVu Sans",
+                     {"Recent files", "Open the file from the menu", "Save changes before closing",
+                      "Account settings and privacy", "Update installed successfully"}};
+    if (!render(warm, 14, false, 1).save(out.filePath("warm_5_lines.png"))) return 2;
     std::printf("%d images in %s\n", count, argv[2]);
     return 0;
 }

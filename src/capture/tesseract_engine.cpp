@@ -5,6 +5,8 @@
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <list>
 #include <map>
 #include <utility>
@@ -16,8 +18,10 @@ namespace quillet {
 
 namespace {
 
-// Probing stops at the first script whose reading of the widest line is this confident.
-constexpr float kConvincingConfidence = 80;
+// Confidences (0..100) that decide the script and language of an image.
+constexpr float kConvincingLine = 85;  // a line reading this good ends the probing
+constexpr float kConvincingWord = 90;
+constexpr float kRereadMargin = 5;  // a second reading of a line must be this much better  // every word at least this good: English was right
 constexpr int kLinePadding = 12;
 
 struct LineReading {
@@ -142,6 +146,117 @@ struct ScriptGroup {
     std::string probe;   // model set the widest line is read with
 };
 
+
+struct BlockReading {
+    std::vector<RecognitionObservation> lines;
+    std::vector<std::pair<int, int>> rows;  // top and bottom (exclusive) of each line
+    float confidenceSum = 0;                // of the lines, 0..100 each
+    float minWordConfidence = 100;  // 0..100 over all words; 100 without words
+    // The line that holds the least confident word, in image rows.
+    int worstTop = 0;
+    int worstBottom = 0;
+};
+
+// The reading chosen for an image: the script and its model set, and the reading itself when
+// choosing already produced it.
+struct Choice {
+    Script script = Script::latin;
+    std::string models;
+    std::optional<BlockReading> block;
+};
+
+void setImage(tesseract::TessBaseAPI& api, const GreyImage& image) {
+    api.SetImage(image.pixels.data(), image.width, image.height, 1, image.width);
+    api.SetSourceResolution(300);
+}
+
+LineReading readLine(tesseract::TessBaseAPI& api, const GreyImage& line) {
+    api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    setImage(api, line);
+    LineReading r;
+    if (api.Recognize(nullptr) == 0) {
+        std::unique_ptr<char[]> text(api.GetUTF8Text());
+        if (text) r.text = cleanLine(text.get());
+        r.confidence = static_cast<float>(api.MeanTextConf());
+    }
+    api.Clear();
+    return r;
+}
+
+BlockReading readBlock(tesseract::TessBaseAPI& api, const GreyImage& image) {
+    api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+    setImage(api, image);
+    BlockReading block;
+    if (api.Recognize(nullptr) != 0) {
+        api.Clear();
+        return block;
+    }
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    float lineWorstWord = 100;
+    int lineTop = 0, lineBottom = 0;
+    bool inLine = false;
+    auto endLine = [&] {
+        if (inLine && lineWorstWord < block.minWordConfidence) {
+            block.minWordConfidence = lineWorstWord;
+            block.worstTop = lineTop;
+            block.worstBottom = lineBottom;
+        }
+        inLine = false;
+    };
+    if (it) {
+        do {
+            if (it->Empty(tesseract::RIL_WORD)) continue;
+            if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+                endLine();
+                std::unique_ptr<char[]> raw(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+                std::string text = raw ? cleanLine(raw.get()) : std::string();
+                int left = 0, right = 0;
+                it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &lineTop, &right, &lineBottom);
+                lineWorstWord = 100;
+                inLine = true;
+                if (!text.empty()) {
+                    RecognitionObservation o;
+                    o.candidates.push_back(
+                        {std::move(text), it->Confidence(tesseract::RIL_TEXTLINE) / 100});
+                    block.confidenceSum += it->Confidence(tesseract::RIL_TEXTLINE);
+                    block.lines.push_back(std::move(o));
+                    block.rows.emplace_back(lineTop, lineBottom);
+                }
+            }
+            lineWorstWord = std::min(lineWorstWord, it->Confidence(tesseract::RIL_WORD));
+        } while (it->Next(tesseract::RIL_WORD));
+        endLine();
+    }
+    api.Clear();
+    return block;
+}
+
+float meanLineConfidence(const BlockReading& b) {
+    return b.lines.empty() ? 0 : b.confidenceSum / static_cast<float>(b.lines.size());
+}
+
+std::vector<std::string> split(const std::string& models) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < models.size()) {
+        const std::size_t plus = std::min(models.find('+', start), models.size());
+        if (plus > start) out.push_back(models.substr(start, plus - start));
+        start = plus + 1;
+    }
+    return out;
+}
+
+void trace(const std::string& what, float confidence, const std::string& text) {
+    if (std::getenv("QUILLET_OCR_TRACE"))
+        std::fprintf(stderr, "  %s: %.1f %s\n", what.c_str(), confidence, text.c_str());
+}
+
+bool isHanScript(Script s) { return s == Script::hanSimplified || s == Script::hanTraditional; }
+
+// Arabic letters have tall ascenders and deep descenders: for the same band height its
+// x-height is smaller than Latin text's, so it is scaled further.
+double scriptScale(Script s) { return s == Script::arabic ? 2.0 : 1.0; }
+
 }  // namespace
 
 // --- the models, owned by the worker thread ------------------------------------------------
@@ -166,61 +281,167 @@ class TesseractEngine::Models {
                     directory_;
             return nullptr;
         }
-        api->SetVariable("debug_file", "/dev/null");
         order_.emplace_front(languages, std::move(api));
         while (order_.size() > capacity_) order_.pop_back();
         return order_.front().second.get();
     }
 
-    Script lastScript = Script::latin;
+    Choice choose(const std::vector<ScriptGroup>& groups, const PreparedTextImage& prepared,
+                  std::string& error);
+    void chosen(Script script) { lastScript_ = script; }
+
+    // With English beside a script's model, English sometimes takes words or a whole line of
+    // that script and reads them as Latin nonsense. Doubtful lines are read again with the
+    // script's own model alone, and that reading is kept when it is clearly more confident.
+    void rereadForeignLines(const Choice& choice, const GreyImage& image, BlockReading& block) {
+        const std::vector<std::string> models = split(choice.models);
+        if (models.size() < 2) return;
+        std::string error;
+        for (std::size_t i = 0; i < block.lines.size() && i < block.rows.size(); ++i) {
+            auto& candidate = block.lines[i].candidates.front();
+            if (candidate.confidence * 100 >= kConvincingLine) continue;
+            const TextBand band{block.rows[i].first, block.rows[i].second, 0, image.width};
+            if (band.height() <= 0) continue;
+            auto* own = get(models.front(), error);
+            if (!own) return;
+            const LineReading r = readLine(*own, bandImage(image, band, kLinePadding, 255));
+            trace(models.front() + " reread", r.confidence, r.text);
+            if (readsAsScript(choice.script, r.text) &&
+                r.confidence > candidate.confidence * 100 + kRereadMargin)
+                candidate = {r.text, r.confidence / 100};
+        }
+    }
 
   private:
+    const ScriptGroup* chooseScript(const std::vector<ScriptGroup>& groups,
+                                    const GreyImage& widest, std::string& error);
+    Choice chooseLatin(const ScriptGroup& latin, const PreparedTextImage& prepared,
+                       std::string& error);
+
     std::string directory_;
     std::size_t capacity_;
     std::list<std::pair<std::string, std::unique_ptr<tesseract::TessBaseAPI>>> order_;
+    Script lastScript_ = Script::latin;
+    std::string lastLatin_;
 };
 
-namespace {
-
-void setImage(tesseract::TessBaseAPI& api, const GreyImage& image) {
-    api.SetImage(image.pixels.data(), image.width, image.height, 1, image.width);
-    api.SetSourceResolution(300);
-}
-
-LineReading readLine(tesseract::TessBaseAPI& api, const GreyImage& line) {
-    api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-    setImage(api, line);
-    LineReading r;
-    if (api.Recognize(nullptr) != 0) return r;
-    std::unique_ptr<char[]> text(api.GetUTF8Text());
-    if (text) r.text = cleanLine(text.get());
-    r.confidence = static_cast<float>(api.MeanTextConf());
-    api.Clear();
-    return r;
-}
-
-std::vector<RecognitionObservation> readBlock(tesseract::TessBaseAPI& api,
-                                              const GreyImage& image) {
-    api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
-    setImage(api, image);
-    std::vector<RecognitionObservation> lines;
-    if (api.Recognize(nullptr) != 0) return lines;
-    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-    if (it) {
-        do {
-            if (it->Empty(tesseract::RIL_TEXTLINE)) continue;
-            std::unique_ptr<char[]> raw(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
-            if (!raw) continue;
-            std::string text = cleanLine(raw.get());
-            if (text.empty()) continue;
-            RecognitionObservation o;
-            o.candidates.push_back({std::move(text), it->Confidence(tesseract::RIL_TEXTLINE) / 100});
-            lines.push_back(std::move(o));
-        } while (it->Next(tesseract::RIL_TEXTLINE));
+Choice TesseractEngine::Models::choose(const std::vector<ScriptGroup>& groups,
+                                       const PreparedTextImage& prepared, std::string& error) {
+    const ScriptGroup* latin = nullptr;
+    for (const auto& g : groups)
+        if (g.script == Script::latin) latin = &g;
+    if (groups.size() == 1 && !latin) return {groups.front().script, groups.front().models, {}};
+    if (prepared.lines.empty()) {
+        // Nothing that looks like ink: one plain reading with the first set.
+        return {groups.front().script, latin ? latin->probe : groups.front().models, {}};
     }
-    api.Clear();
-    return lines;
+    const ScriptGroup* best = latin;
+    if (groups.size() > 1) {
+        const TextBand widestBand = *std::max_element(
+            prepared.lines.begin(), prepared.lines.end(),
+            [](const TextBand& a, const TextBand& b) { return a.width() < b.width(); });
+        const GreyImage widest = bandImage(prepared.image, widestBand, kLinePadding, 255);
+        best = chooseScript(groups, widest, error);
+    }
+    if (!best) return {groups.front().script, groups.front().models, {}};
+    if (best->script == Script::latin) return chooseLatin(*best, prepared, error);
+    if (isHanScript(best->script)) {
+        // Each Chinese model reads much of the other's text well, and the widest line is
+        // often the one with Latin words: let both read the whole block.
+        std::optional<Choice> han;
+        float hanConfidence = -1;
+        for (const auto& g : groups) {
+            if (!isHanScript(g.script)) continue;
+            auto* api = get(g.models, error);
+            if (!api) continue;
+            BlockReading block = readBlock(*api, prepared.image);
+            const float confidence = meanLineConfidence(block);
+            trace(g.models + " block", confidence, "");
+            if (confidence > hanConfidence) {
+                hanConfidence = confidence;
+                han = Choice{g.script, g.models, std::move(block)};
+            }
+        }
+        if (han) return *han;
+    }
+    return {best->script, best->models, {}};
 }
+
+const ScriptGroup* TesseractEngine::Models::chooseScript(const std::vector<ScriptGroup>& groups,
+                                                         const GreyImage& widest,
+                                                         std::string& error) {
+    // The previous image's script first (captures come in runs), then Latin, the cheapest,
+    // then the others in priority order.
+    std::vector<const ScriptGroup*> order;
+    auto add = [&order](const ScriptGroup& g) {
+        if (std::find(order.begin(), order.end(), &g) == order.end()) order.push_back(&g);
+    };
+    for (const auto& g : groups)
+        if (g.script == lastScript_) add(g);
+    for (const auto& g : groups)
+        if (g.script == Script::latin) add(g);
+    for (const auto& g : groups) add(g);
+
+    const ScriptGroup* best = nullptr;
+    float bestConfidence = -1;
+    for (const ScriptGroup* g : order) {
+        auto* api = get(g->probe, error);
+        if (!api) continue;
+        const LineReading r = readLine(*api, widest);
+        const bool own = readsAsScript(g->script, r.text);
+        trace(g->probe + (own ? " line" : " line (other script)"), r.confidence, r.text);
+        if (!own) continue;
+        if (r.confidence > bestConfidence) {
+            best = g;
+            bestConfidence = r.confidence;
+        }
+        if (r.confidence >= kConvincingLine) break;
+    }
+    return best;
+}
+
+Choice TesseractEngine::Models::chooseLatin(const ScriptGroup& latin,
+                                            const PreparedTextImage& prepared,
+                                            std::string& error) {
+    auto* probe = get(latin.probe, error);
+    if (!probe) return {Script::latin, latin.models, {}};
+    BlockReading block = readBlock(*probe, prepared.image);
+    const std::vector<std::string> models = split(latin.models);
+    trace(latin.probe + " block, worst word", block.minWordConfidence, "");
+    if (models.size() == 1 || block.minWordConfidence >= kConvincingWord)
+        return Choice{Script::latin, latin.probe, std::move(block)};
+
+    // Some word is doubtful: an accented language may read it better. Compare the Latin models
+    // on the line of the least confident word, the previous image's language first.
+    const TextBand worst{block.worstTop, block.worstBottom, 0, prepared.image.width};
+    if (worst.height() <= 0) return Choice{Script::latin, latin.probe, std::move(block)};
+    const GreyImage line = bandImage(prepared.image, worst, kLinePadding, 255);
+    std::vector<std::string> order;
+    if (std::find(models.begin(), models.end(), lastLatin_) != models.end())
+        order.push_back(lastLatin_);
+    for (const auto& m : models)
+        if (m != latin.probe && std::find(order.begin(), order.end(), m) == order.end())
+            order.push_back(m);
+    std::string best = latin.probe;
+    float bestConfidence = readLine(*probe, line).confidence;
+    trace(latin.probe + " worst line", bestConfidence, "");
+    for (const auto& m : order) {
+        auto* api = get(m, error);
+        if (!api) continue;
+        const LineReading r = readLine(*api, line);
+        trace(m + " worst line", r.confidence, r.text);
+        if (r.confidence > bestConfidence) {
+            best = m;
+            bestConfidence = r.confidence;
+        }
+        if (m == lastLatin_ && r.confidence >= kConvincingLine) break;
+    }
+    if (best == latin.probe) return Choice{Script::latin, latin.probe, std::move(block)};
+    lastLatin_ = best;
+    return Choice{Script::latin, best, {}};
+}
+
+namespace {
 
 // The installed models behind the requested identifiers (all installed ones when the request
 // names none), grouped by script in the order of their first appearance.
@@ -307,57 +528,45 @@ std::optional<EngineError> TesseractEngine::perform(const RecognitionRequest& re
     if (!directory_ || !models_) return EngineError{missingModelsMessage(directory_)};
     std::vector<ScriptGroup> groups = scriptGroups(request, *directory_);
     if (groups.empty()) return EngineError{missingModelsMessage(directory_)};
-
-    const PreparedTextImage prepared = prepareTextImage(image);
-    if (prepared.image.pixels.empty()) {
-        handler(RecognitionResults{std::vector<RecognitionObservation>{}, std::nullopt});
-        return std::nullopt;
-    }
-
-    std::string error;
-    const ScriptGroup* chosen = &groups.front();
-    if (groups.size() > 1 && request.automaticallyDetectsLanguage && !prepared.lines.empty()) {
-        const TextBand widest = *std::max_element(
-            prepared.lines.begin(), prepared.lines.end(),
-            [](const TextBand& a, const TextBand& b) { return a.width() < b.width(); });
-        const GreyImage line = bandImage(prepared.image, widest, kLinePadding, 255);
-        // Latin first (it is also the cheapest), then the script of the previous image, then
-        // the rest in priority order.
-        std::vector<const ScriptGroup*> order;
-        auto add = [&](auto pred) {
-            for (const auto& g : groups)
-                if (pred(g) && std::find(order.begin(), order.end(), &g) == order.end())
-                    order.push_back(&g);
-        };
-        add([](const ScriptGroup& g) { return g.script == Script::latin; });
-        add([&](const ScriptGroup& g) { return g.script == models_->lastScript; });
-        add([](const ScriptGroup&) { return true; });
-        const ScriptGroup* best = nullptr;
-        float bestConfidence = -1;
-        for (const ScriptGroup* g : order) {
-            auto* api = models_->get(g->probe, error);
-            if (!api) continue;
-            const LineReading r = readLine(*api, line);
-            if (!readsAsScript(g->script, r.text)) continue;
-            if (r.confidence > bestConfidence) {
-                best = g;
-                bestConfidence = r.confidence;
-            }
-            if (r.confidence >= kConvincingConfidence) break;
-        }
-        if (best) chosen = best;
-    } else if (!request.automaticallyDetectsLanguage) {
+    if (!request.automaticallyDetectsLanguage) {
         // Without detection every requested model reads together, in priority order.
         ScriptGroup all = groups.front();
         for (std::size_t i = 1; i < groups.size(); ++i) all.models += "+" + groups[i].models;
         groups = {all};
-        chosen = &groups.front();
     }
 
-    auto* api = models_->get(chosen->models, error);
-    if (!api) return EngineError{error + ": reinstall the Tesseract language packages"};
-    models_->lastScript = chosen->script;
-    handler(RecognitionResults{readBlock(*api, prepared.image), std::nullopt});
+    PreparedTextImage prepared = prepareTextImage(image);
+    if (prepared.image.pixels.empty()) {
+        handler(RecognitionResults{std::vector<RecognitionObservation>{}, std::nullopt});
+        return std::nullopt;
+    }
+    std::string error;
+    Choice choice = models_->choose(groups, prepared, error);
+    if (!choice.block && scriptScale(choice.script) != 1) {
+        TextImageOptions options;
+        options.targetXHeight *= scriptScale(choice.script);
+        prepared = prepareTextImage(image, options);
+    }
+    if (choice.block) {
+        models_->chosen(choice.script);
+        handler(RecognitionResults{std::move(choice.block->lines), std::nullopt});
+        return std::nullopt;
+    }
+    auto* api = choice.models.empty() ? nullptr : models_->get(choice.models, error);
+    if (!api) {
+        if (error.empty()) error = missingModelsMessage(directory_);
+        return EngineError{error + ": reinstall the Tesseract language packages"};
+    }
+    models_->chosen(choice.script);
+    BlockReading block = readBlock(*api, prepared.image);
+    if (choice.script != Script::latin) models_->rereadForeignLines(choice, prepared.image, block);
+    if (const char* dump = std::getenv("QUILLET_OCR_DUMP")) {
+        FILE* f = std::fopen(dump, "wb");
+        std::fprintf(f, "P5 %d %d 255\n", prepared.image.width, prepared.image.height);
+        std::fwrite(prepared.image.pixels.data(), 1, prepared.image.pixels.size(), f);
+        std::fclose(f);
+    }
+    handler(RecognitionResults{std::move(block.lines), std::nullopt});
     return std::nullopt;
 }
 
