@@ -53,6 +53,16 @@ std::optional<std::string> findTessdataDirectory() {
     return std::nullopt;
 }
 
+std::size_t modelMegabytes(std::string_view model) {
+    static const std::vector<std::pair<std::string_view, std::size_t>> sizes = {
+        {"eng", 22}, {"fra", 17}, {"deu", 18}, {"spa", 19}, {"ita", 20}, {"por", 18},
+        {"tur", 22}, {"nld", 27}, {"ara", 10}, {"rus", 17}, {"chi_sim", 51}, {"chi_tra", 55},
+        {"jpn", 41}, {"kor", 19}};
+    for (const auto& [name, mb] : sizes)
+        if (name == model) return mb;
+    return 30;
+}
+
 bool modelInstalled(const std::string& dir, std::string_view model) {
     std::error_code ec;
     const auto size = fs::file_size(fs::path(dir) / (std::string(model) + ".traineddata"), ec);

@@ -11,6 +11,7 @@
 #include <map>
 #include <utility>
 
+#include "capture/latin_language_hint.h"
 #include "capture/screen_text_image.h"
 #include "capture/tessdata_languages.h"
 
@@ -21,7 +22,8 @@ namespace {
 // Confidences (0..100) that decide the script and language of an image.
 constexpr float kConvincingLine = 85;  // a line reading this good ends the probing
 constexpr float kConvincingWord = 90;
-constexpr float kRereadMargin = 5;  // a second reading of a line must be this much better  // every word at least this good: English was right
+constexpr float kRereadMargin = 5;
+constexpr std::size_t kLikelyLatinModels = 2;  // accented models tried when words hint at them  // a second reading of a line must be this much better  // every word at least this good: English was right
 constexpr int kLinePadding = 12;
 
 struct LineReading {
@@ -114,7 +116,9 @@ std::string cleanLine(const std::string& raw) {
     return encode(joined.substr(start));
 }
 
-// Whether a reading is in the script of the models that produced it.
+// Whether a reading is in the script of the models that produced it. Lines of other scripts
+// may hold Latin words, but most of such a line must be in its own script; a Chinese, Japanese
+// or Korean character counts as two Latin letters, being about as wide.
 bool readsAsScript(Script script, const std::string& text) {
     int own = 0, latin = 0, other = 0;
     for (char32_t c : decode(text)) {
@@ -125,7 +129,7 @@ bool readsAsScript(Script script, const std::string& text) {
             case Script::cyrillic: mine = isCyrillic(c); break;
             case Script::hanSimplified:
             case Script::hanTraditional: mine = isHan(c); break;
-            case Script::japanese: mine = isKana(c); break;
+            case Script::japanese: mine = isKana(c) || isHan(c); break;
             case Script::korean: mine = isHangul(c); break;
         }
         if (mine)
@@ -136,8 +140,14 @@ bool readsAsScript(Script script, const std::string& text) {
             ++other;
     }
     if (script == Script::latin) return own > 0 && other == 0;
-    if (script == Script::japanese) return own > 0;  // Japanese mixes kana with kanji
-    return own > 0 && own >= other;
+    if (script == Script::japanese) {
+        // Japanese is told from Chinese by its kana.
+        const auto chars = decode(text);
+        if (std::none_of(chars.begin(), chars.end(), isKana)) return false;
+    }
+    const bool wide = script != Script::arabic && script != Script::cyrillic;
+    const int weight = own * (wide ? 2 : 1);
+    return own > 0 && own >= other && weight * 2 >= latin;
 }
 
 struct ScriptGroup {
@@ -263,8 +273,8 @@ double scriptScale(Script s) { return s == Script::arabic ? 2.0 : 1.0; }
 
 class TesseractEngine::Models {
   public:
-    Models(std::string directory, std::size_t capacity)
-        : directory_(std::move(directory)), capacity_(std::max<std::size_t>(1, capacity)) {}
+    Models(std::string directory, std::size_t megabytes)
+        : directory_(std::move(directory)), budget_(megabytes) {}
 
     // The loaded set, or nothing with `error` filled.
     tesseract::TessBaseAPI* get(const std::string& languages, std::string& error) {
@@ -282,7 +292,14 @@ class TesseractEngine::Models {
             return nullptr;
         }
         order_.emplace_front(languages, std::move(api));
-        while (order_.size() > capacity_) order_.pop_back();
+        // Least recently used sets go first, never the one just loaded.
+        auto footprint = [this] {
+            std::size_t total = 0;
+            for (const auto& [name, api] : order_)
+                for (const auto& m : split(name)) total += modelMegabytes(m);
+            return total;
+        };
+        while (order_.size() > 1 && footprint() > budget_) order_.pop_back();
         return order_.front().second.get();
     }
 
@@ -319,7 +336,7 @@ class TesseractEngine::Models {
                        std::string& error);
 
     std::string directory_;
-    std::size_t capacity_;
+    std::size_t budget_;
     std::list<std::pair<std::string, std::unique_ptr<tesseract::TessBaseAPI>>> order_;
     Script lastScript_ = Script::latin;
     std::string lastLatin_;
@@ -412,16 +429,20 @@ Choice TesseractEngine::Models::chooseLatin(const ScriptGroup& latin,
         return Choice{Script::latin, latin.probe, std::move(block)};
 
     // Some word is doubtful: an accented language may read it better. Compare the Latin models
-    // on the line of the least confident word, the previous image's language first.
+    // on the line of the least confident word.
     const TextBand worst{block.worstTop, block.worstBottom, 0, prepared.image.width};
     if (worst.height() <= 0) return Choice{Script::latin, latin.probe, std::move(block)};
     const GreyImage line = bandImage(prepared.image, worst, kLinePadding, 255);
-    std::vector<std::string> order;
-    if (std::find(models.begin(), models.end(), lastLatin_) != models.end())
-        order.push_back(lastLatin_);
+    // The function words of the English reading name the likely languages; without any,
+    // every Latin model has a go.
+    std::string text;
+    for (const auto& l : block.lines) text += l.candidates.front().string + "\n";
+    std::vector<std::string> others;
     for (const auto& m : models)
-        if (m != latin.probe && std::find(order.begin(), order.end(), m) == order.end())
-            order.push_back(m);
+        if (m != latin.probe) others.push_back(m);
+    std::vector<std::string> order = likelyLatinModels(text, others);
+    if (order.size() > kLikelyLatinModels) order.resize(kLikelyLatinModels);
+    if (order.empty()) order = others;
     std::string best = latin.probe;
     float bestConfidence = readLine(*probe, line).confidence;
     trace(latin.probe + " worst line", bestConfidence, "");
@@ -434,7 +455,6 @@ Choice TesseractEngine::Models::chooseLatin(const ScriptGroup& latin,
             best = m;
             bestConfidence = r.confidence;
         }
-        if (m == lastLatin_ && r.confidence >= kConvincingLine) break;
     }
     if (best == latin.probe) return Choice{Script::latin, latin.probe, std::move(block)};
     lastLatin_ = best;
@@ -493,9 +513,9 @@ std::string missingModelsMessage(const std::optional<std::string>& directory) {
 
 TesseractEngine::TesseractEngine(BackgroundQueue& worker,
                                  std::optional<std::string> tessdataDirectory,
-                                 std::size_t cachedModelSets)
+                                 std::size_t modelMegabytes)
     : worker_(worker), directory_(std::move(tessdataDirectory)) {
-    if (directory_) models_ = std::make_shared<Models>(*directory_, cachedModelSets);
+    if (directory_) models_ = std::make_shared<Models>(*directory_, modelMegabytes);
 }
 
 TesseractEngine::~TesseractEngine() {

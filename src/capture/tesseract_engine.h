@@ -20,12 +20,13 @@ namespace quillet {
 //
 // Every Tesseract object lives on `worker`, the queue `perform` is called on: `perform` must
 // only be called from tasks of that queue (OCRService does so), and the worker must outlive the
-// engine. Loaded model sets are kept in a small cache, least recently used first out.
+// engine. Loaded model sets stay in a cache bounded by their estimated resident size
+// (`modelMegabytes`), least recently used first out.
 class TesseractEngine final : public RecognitionEngine {
   public:
     explicit TesseractEngine(BackgroundQueue& worker,
                              std::optional<std::string> tessdataDirectory = defaultDirectory(),
-                             std::size_t cachedModelSets = 4);
+                             std::size_t modelMegabytes = 150);
     ~TesseractEngine() override;
     TesseractEngine(const TesseractEngine&) = delete;
     TesseractEngine& operator=(const TesseractEngine&) = delete;
