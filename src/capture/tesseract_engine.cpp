@@ -4,6 +4,8 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,7 @@ namespace {
 constexpr float kConvincingLine = 85;  // a line reading this good ends the probing
 constexpr float kConvincingWord = 90;
 constexpr float kRereadMargin = 5;
+constexpr float kLatinWithFunctionWords = 65;  // a Latin reading this good with function words
 constexpr std::size_t kLikelyLatinModels = 2;  // accented models tried when words hint at them  // a second reading of a line must be this much better  // every word at least this good: English was right
 constexpr int kLinePadding = 12;
 
@@ -299,7 +302,13 @@ class TesseractEngine::Models {
                 for (const auto& m : split(name)) total += modelMegabytes(m);
             return total;
         };
-        while (order_.size() > 1 && footprint() > budget_) order_.pop_back();
+        bool evicted = false;
+        while (order_.size() > 1 && footprint() > budget_) {
+            order_.pop_back();
+            evicted = true;
+        }
+        // Give the freed model memory back to the system rather than keep it in the heap.
+        if (evicted) malloc_trim(0);
         return order_.front().second.get();
     }
 
@@ -413,6 +422,10 @@ const ScriptGroup* TesseractEngine::Models::chooseScript(const std::vector<Scrip
             bestConfidence = r.confidence;
         }
         if (r.confidence >= kConvincingLine) break;
+        // Accented Latin text reads less well with English, yet keeps its function words.
+        if (g->script == Script::latin && r.confidence >= kLatinWithFunctionWords &&
+            !likelyLatinModels(r.text, split(g->models + "+eng")).empty())
+            break;
     }
     return best;
 }
@@ -580,12 +593,6 @@ std::optional<EngineError> TesseractEngine::perform(const RecognitionRequest& re
     models_->chosen(choice.script);
     BlockReading block = readBlock(*api, prepared.image);
     if (choice.script != Script::latin) models_->rereadForeignLines(choice, prepared.image, block);
-    if (const char* dump = std::getenv("QUILLET_OCR_DUMP")) {
-        FILE* f = std::fopen(dump, "wb");
-        std::fprintf(f, "P5 %d %d 255\n", prepared.image.width, prepared.image.height);
-        std::fwrite(prepared.image.pixels.data(), 1, prepared.image.pixels.size(), f);
-        std::fclose(f);
-    }
     handler(RecognitionResults{std::move(block.lines), std::nullopt});
     return std::nullopt;
 }

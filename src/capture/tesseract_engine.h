@@ -26,7 +26,7 @@ class TesseractEngine final : public RecognitionEngine {
   public:
     explicit TesseractEngine(BackgroundQueue& worker,
                              std::optional<std::string> tessdataDirectory = defaultDirectory(),
-                             std::size_t modelMegabytes = 150);
+                             std::size_t modelMegabytes = 120);
     ~TesseractEngine() override;
     TesseractEngine(const TesseractEngine&) = delete;
     TesseractEngine& operator=(const TesseractEngine&) = delete;
