@@ -6,8 +6,8 @@
 // Writes OUT_DIR/<lang>_<size>px_<theme>_<scale>x.png and a .gt.txt of the same name, and
 // OUT_DIR/index.tsv with one row per image: file, language, size, theme, scale; and
 // warm_5_lines.png, a 5-line crop for timing warm recognition.
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -49,7 +49,9 @@ QImage render(const Entry& e, int pixelSize, bool dark, int scale) {
     p.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
     for (int i = 0; i < e.lines.size(); ++i) {
         const QRectF box(margin, margin / 2 + i * lineHeight, width, lineHeight);
-        p.drawText(box, Qt::AlignVCenter | (rtl ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeft), e.lines[i]);
+        p.drawText(box,
+                   Qt::AlignVCenter | (rtl ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeft),
+                   e.lines[i]);
     }
     p.end();
     return image;
@@ -91,11 +93,8 @@ int main(int argc, char** argv) {
             for (bool dark : {false, true}) {
                 for (int scale : {1, 2}) {
                     const QString theme = dark ? "dark" : "light";
-                    const QString name = QString("%1_%2px_%3_%4x")
-                                             .arg(e.language)
-                                             .arg(size)
-                                             .arg(theme)
-                                             .arg(scale);
+                    const QString name =
+                        QString("%1_%2px_%3_%4x").arg(e.language).arg(size).arg(theme).arg(scale);
                     if (!render(e, size, dark, scale).save(out.filePath(name + ".png"))) return 2;
                     QFile gt(out.filePath(name + ".gt.txt"));
                     if (!gt.open(QIODevice::WriteOnly | QIODevice::Text)) return 2;
@@ -109,7 +108,8 @@ int main(int argc, char** argv) {
         }
     }
     // A 5-line crop for the warm-recognition timing; not part of the scored set.
-    const Entry warm{"en", "DejaVu Sans",
+    const Entry warm{"en",
+                     "DejaVu Sans",
                      {"Recent files", "Open the file from the menu", "Save changes before closing",
                       "Account settings and privacy", "Update installed successfully"}};
     if (!render(warm, 14, false, 1).save(out.filePath("warm_5_lines.png"))) return 2;

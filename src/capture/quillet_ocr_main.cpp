@@ -92,28 +92,28 @@ int main(int argc, char** argv) {
         }
         // The engine may report one failure through two paths; one report per image.
         auto reported = std::make_shared<bool>(false);
-        service.recognize(quillet::toImage(image), [&, name, prefix,
-                                                    reported](quillet::OCRResult result) {
-            if (*reported) return;
-            *reported = true;
-            if (const auto* text = std::get_if<std::string>(&result)) {
-                if (several) std::printf("==> %s <==\n", name.c_str());
-                std::fwrite(text->data(), 1, text->size(), stdout);
-                std::fputc('\n', stdout);
-                std::fflush(stdout);
-            } else {
-                const auto& error = std::get<quillet::OCRError>(result);
-                if (error.kind == quillet::OCRError::Kind::noText) {
-                    std::fprintf(stderr, "%sNo text found\n", prefix.c_str());
-                    worse(1);
-                } else {
-                    std::fprintf(stderr, "%sOCR error: %s\n", prefix.c_str(),
-                                 error.description.c_str());
-                    worse(2);
-                }
-            }
-            mainQueue.post(step);
-        });
+        service.recognize(quillet::toImage(image),
+                          [&, name, prefix, reported](quillet::OCRResult result) {
+                              if (*reported) return;
+                              *reported = true;
+                              if (const auto* text = std::get_if<std::string>(&result)) {
+                                  if (several) std::printf("==> %s <==\n", name.c_str());
+                                  std::fwrite(text->data(), 1, text->size(), stdout);
+                                  std::fputc('\n', stdout);
+                                  std::fflush(stdout);
+                              } else {
+                                  const auto& error = std::get<quillet::OCRError>(result);
+                                  if (error.kind == quillet::OCRError::Kind::noText) {
+                                      std::fprintf(stderr, "%sNo text found\n", prefix.c_str());
+                                      worse(1);
+                                  } else {
+                                      std::fprintf(stderr, "%sOCR error: %s\n", prefix.c_str(),
+                                                   error.description.c_str());
+                                      worse(2);
+                                  }
+                              }
+                              mainQueue.post(step);
+                          });
     };
     mainQueue.post(step);
     return app.exec();

@@ -48,8 +48,8 @@ int otsuThreshold(const GreyImage& image) {
         sumBelow += t * static_cast<double>(h[t]);
         const double meanBelow = sumBelow / weightBelow;
         const double meanAbove = (sum - sumBelow) / weightAbove;
-        const double between = weightBelow * weightAbove * (meanBelow - meanAbove) *
-                               (meanBelow - meanAbove);
+        const double between =
+            weightBelow * weightAbove * (meanBelow - meanAbove) * (meanBelow - meanAbove);
         if (between > best) {
             best = between;
             threshold = t;

@@ -47,17 +47,17 @@ std::optional<std::string> findTessdataDirectory() {
         if (isDirectory(p)) return p.string();
         return std::nullopt;
     }
-    for (const char* dir : {"/usr/share/tesseract-ocr/5/tessdata", "/usr/share/tesseract-ocr/4.00/tessdata",
-                            "/usr/share/tessdata"})
+    for (const char* dir : {"/usr/share/tesseract-ocr/5/tessdata",
+                            "/usr/share/tesseract-ocr/4.00/tessdata", "/usr/share/tessdata"})
         if (isDirectory(dir)) return std::string(dir);
     return std::nullopt;
 }
 
 std::size_t modelMegabytes(std::string_view model) {
     static const std::vector<std::pair<std::string_view, std::size_t>> sizes = {
-        {"eng", 22}, {"fra", 17}, {"deu", 18}, {"spa", 19}, {"ita", 20}, {"por", 18},
-        {"tur", 22}, {"nld", 27}, {"ara", 10}, {"rus", 17}, {"chi_sim", 51}, {"chi_tra", 55},
-        {"jpn", 41}, {"kor", 19}};
+        {"eng", 22},     {"fra", 17},     {"deu", 18}, {"spa", 19}, {"ita", 20},
+        {"por", 18},     {"tur", 22},     {"nld", 27}, {"ara", 10}, {"rus", 17},
+        {"chi_sim", 51}, {"chi_tra", 55}, {"jpn", 41}, {"kor", 19}};
     for (const auto& [name, mb] : sizes)
         if (name == model) return mb;
     return 30;

@@ -25,8 +25,11 @@ namespace {
 constexpr float kConvincingLine = 85;  // a line reading this good ends the probing
 constexpr float kConvincingWord = 90;
 constexpr float kRereadMargin = 5;
+constexpr float kHanLead = 10;  // a later Chinese model must read the block this much better
 constexpr float kLatinWithFunctionWords = 65;  // a Latin reading this good with function words
-constexpr std::size_t kLikelyLatinModels = 2;  // accented models tried when words hint at them  // a second reading of a line must be this much better  // every word at least this good: English was right
+constexpr std::size_t kLikelyLatinModels =
+    2;  // accented models tried when words hint at them  // a second reading of a line must be this
+        // much better  // every word at least this good: English was right
 constexpr int kLinePadding = 12;
 
 struct LineReading {
@@ -41,7 +44,8 @@ char32_t decodeAt(const std::string& s, std::size_t& i) {
     int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
     char32_t cp = c < 0x80 ? c : c < 0xE0 ? c & 0x1F : c < 0xF0 ? c & 0x0F : c & 0x07;
     ++i;
-    while (extra-- > 0 && i < s.size()) cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    while (extra-- > 0 && i < s.size())
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
     return cp;
 }
 
@@ -88,7 +92,8 @@ bool isArabic(char32_t c) {
 }
 bool isCyrillic(char32_t c) { return c >= 0x0400 && c <= 0x052F; }
 bool isLatinLetter(char32_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
 }
 // Characters between which CJK writing puts no space.
 bool isCJKText(char32_t c) {
@@ -127,13 +132,25 @@ bool readsAsScript(Script script, const std::string& text) {
     for (char32_t c : decode(text)) {
         bool mine = false;
         switch (script) {
-            case Script::latin: mine = isLatinLetter(c); break;
-            case Script::arabic: mine = isArabic(c); break;
-            case Script::cyrillic: mine = isCyrillic(c); break;
+            case Script::latin:
+                mine = isLatinLetter(c);
+                break;
+            case Script::arabic:
+                mine = isArabic(c);
+                break;
+            case Script::cyrillic:
+                mine = isCyrillic(c);
+                break;
             case Script::hanSimplified:
-            case Script::hanTraditional: mine = isHan(c); break;
-            case Script::japanese: mine = isKana(c) || isHan(c); break;
-            case Script::korean: mine = isHangul(c); break;
+            case Script::hanTraditional:
+                mine = isHan(c);
+                break;
+            case Script::japanese:
+                mine = isKana(c) || isHan(c);
+                break;
+            case Script::korean:
+                mine = isHangul(c);
+                break;
         }
         if (mine)
             ++own;
@@ -159,12 +176,11 @@ struct ScriptGroup {
     std::string probe;   // model set the widest line is read with
 };
 
-
 struct BlockReading {
     std::vector<RecognitionObservation> lines;
     std::vector<std::pair<int, int>> rows;  // top and bottom (exclusive) of each line
     float confidenceSum = 0;                // of the lines, 0..100 each
-    float minWordConfidence = 100;  // 0..100 over all words; 100 without words
+    float minWordConfidence = 100;          // 0..100 over all words; 100 without words
     // The line that holds the least confident word, in image rows.
     int worstTop = 0;
     int worstBottom = 0;
@@ -290,8 +306,7 @@ class TesseractEngine::Models {
         auto api = std::make_unique<tesseract::TessBaseAPI>();
         api->SetVariable("debug_file", "/dev/null");
         if (api->Init(directory_.c_str(), languages.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
-            error = "Tesseract could not load the models \"" + languages + "\" from " +
-                    directory_;
+            error = "Tesseract could not load the models \"" + languages + "\" from " + directory_;
             return nullptr;
         }
         order_.emplace_front(languages, std::move(api));
@@ -339,8 +354,8 @@ class TesseractEngine::Models {
     }
 
   private:
-    const ScriptGroup* chooseScript(const std::vector<ScriptGroup>& groups,
-                                    const GreyImage& widest, std::string& error);
+    const ScriptGroup* chooseScript(const std::vector<ScriptGroup>& groups, const GreyImage& widest,
+                                    std::string& error);
     Choice chooseLatin(const ScriptGroup& latin, const PreparedTextImage& prepared,
                        std::string& error);
 
@@ -373,7 +388,7 @@ Choice TesseractEngine::Models::choose(const std::vector<ScriptGroup>& groups,
     if (best->script == Script::latin) return chooseLatin(*best, prepared, error);
     if (isHanScript(best->script)) {
         // Each Chinese model reads much of the other's text well, and the widest line is
-        // often the one with Latin words: let both read the whole block.
+        // often the one with Latin words: let both read the whole block, in priority order.
         std::optional<Choice> han;
         float hanConfidence = -1;
         for (const auto& g : groups) {
@@ -383,7 +398,9 @@ Choice TesseractEngine::Models::choose(const std::vector<ScriptGroup>& groups,
             BlockReading block = readBlock(*api, prepared.image);
             const float confidence = meanLineConfidence(block);
             trace(g.models + " block", confidence, "");
-            if (confidence > hanConfidence) {
+            // Either model reads the other's glyphs with a good confidence; only a clear lead
+            // overrules the priority order.
+            if (!han || confidence > hanConfidence + kHanLead) {
                 hanConfidence = confidence;
                 han = Choice{g.script, g.models, std::move(block)};
             }
@@ -431,8 +448,7 @@ const ScriptGroup* TesseractEngine::Models::chooseScript(const std::vector<Scrip
 }
 
 Choice TesseractEngine::Models::chooseLatin(const ScriptGroup& latin,
-                                            const PreparedTextImage& prepared,
-                                            std::string& error) {
+                                            const PreparedTextImage& prepared, std::string& error) {
     auto* probe = get(latin.probe, error);
     if (!probe) return {Script::latin, latin.models, {}};
     BlockReading block = readBlock(*probe, prepared.image);
