@@ -275,11 +275,6 @@ std::vector<std::string> split(const std::string& models) {
     return out;
 }
 
-void trace(const std::string& what, float confidence, const std::string& text) {
-    if (std::getenv("QUILLET_OCR_TRACE"))
-        std::fprintf(stderr, "  %s: %.1f %s\n", what.c_str(), confidence, text.c_str());
-}
-
 bool isHanScript(Script s) { return s == Script::hanSimplified || s == Script::hanTraditional; }
 
 // Arabic letters have tall ascenders and deep descenders: for the same band height its
@@ -346,7 +341,6 @@ class TesseractEngine::Models {
             auto* own = get(models.front(), error);
             if (!own) return;
             const LineReading r = readLine(*own, bandImage(image, band, kLinePadding, 255));
-            trace(models.front() + " reread", r.confidence, r.text);
             if (readsAsScript(choice.script, r.text) &&
                 r.confidence > candidate.confidence * 100 + kRereadMargin)
                 candidate = {r.text, r.confidence / 100};
@@ -363,7 +357,6 @@ class TesseractEngine::Models {
     std::size_t budget_;
     std::list<std::pair<std::string, std::unique_ptr<tesseract::TessBaseAPI>>> order_;
     Script lastScript_ = Script::latin;
-    std::string lastLatin_;
 };
 
 Choice TesseractEngine::Models::choose(const std::vector<ScriptGroup>& groups,
@@ -397,7 +390,6 @@ Choice TesseractEngine::Models::choose(const std::vector<ScriptGroup>& groups,
             if (!api) continue;
             BlockReading block = readBlock(*api, prepared.image);
             const float confidence = meanLineConfidence(block);
-            trace(g.models + " block", confidence, "");
             // Either model reads the other's glyphs with a good confidence; only a clear lead
             // overrules the priority order.
             if (!han || confidence > hanConfidence + kHanLead) {
@@ -432,7 +424,6 @@ const ScriptGroup* TesseractEngine::Models::chooseScript(const std::vector<Scrip
         if (!api) continue;
         const LineReading r = readLine(*api, widest);
         const bool own = readsAsScript(g->script, r.text);
-        trace(g->probe + (own ? " line" : " line (other script)"), r.confidence, r.text);
         if (!own) continue;
         if (r.confidence > bestConfidence) {
             best = g;
@@ -453,7 +444,6 @@ Choice TesseractEngine::Models::chooseLatin(const ScriptGroup& latin,
     if (!probe) return {Script::latin, latin.models, {}};
     BlockReading block = readBlock(*probe, prepared.image);
     const std::vector<std::string> models = split(latin.models);
-    trace(latin.probe + " block, worst word", block.minWordConfidence, "");
     if (models.size() == 1 || block.minWordConfidence >= kConvincingWord)
         return Choice{Script::latin, latin.probe, std::move(block)};
 
@@ -474,19 +464,16 @@ Choice TesseractEngine::Models::chooseLatin(const ScriptGroup& latin,
     if (order.empty()) order = others;
     std::string best = latin.probe;
     float bestConfidence = readLine(*probe, line).confidence;
-    trace(latin.probe + " worst line", bestConfidence, "");
     for (const auto& m : order) {
         auto* api = get(m, error);
         if (!api) continue;
         const LineReading r = readLine(*api, line);
-        trace(m + " worst line", r.confidence, r.text);
         if (r.confidence > bestConfidence) {
             best = m;
             bestConfidence = r.confidence;
         }
     }
     if (best == latin.probe) return Choice{Script::latin, latin.probe, std::move(block)};
-    lastLatin_ = best;
     return Choice{Script::latin, best, {}};
 }
 
@@ -598,6 +585,8 @@ std::optional<EngineError> TesseractEngine::perform(const RecognitionRequest& re
     }
     if (choice.block) {
         models_->chosen(choice.script);
+        if (choice.script != Script::latin)
+            models_->rereadForeignLines(choice, prepared.image, *choice.block);
         handler(RecognitionResults{std::move(choice.block->lines), std::nullopt});
         return std::nullopt;
     }
