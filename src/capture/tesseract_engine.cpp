@@ -564,12 +564,8 @@ std::optional<EngineError> TesseractEngine::perform(const RecognitionRequest& re
     if (!directory_ || !models_) return EngineError{missingModelsMessage(directory_)};
     std::vector<ScriptGroup> groups = scriptGroups(request, *directory_);
     if (groups.empty()) return EngineError{missingModelsMessage(directory_)};
-    if (!request.automaticallyDetectsLanguage) {
-        // Without detection every requested model reads together, in priority order.
-        ScriptGroup all = groups.front();
-        for (std::size_t i = 1; i < groups.size(); ++i) all.models += "+" + groups[i].models;
-        groups = {all};
-    }
+    // Without automatic detection the highest-priority script's models read alone.
+    if (!request.automaticallyDetectsLanguage) groups.erase(groups.begin() + 1, groups.end());
 
     PreparedTextImage prepared = prepareTextImage(image);
     if (prepared.image.pixels.empty()) {
