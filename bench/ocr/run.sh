@@ -23,7 +23,7 @@ QT_QPA_PLATFORM=offscreen "$RENDER" "$HERE/corpus.tsv" "$CORPUS" 2>/dev/null
 IMAGES=$(cut -f1 "$CORPUS/index.tsv")
 
 now() { date +%s.%N; }
-elapsed() { echo "$2 - $1" | bc -l; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f\n", b - a }'; }
 
 # quillet-ocr: one process for the whole set, as the program keeps its models loaded.
 R="$OUT/results/quillet-ocr"
@@ -71,6 +71,7 @@ if [ -f "$WARM" ]; then
     one=$(elapsed "$s" "$e")
     s=$(now); taskset -c 0 "$OCR" "$@" >/dev/null 2>&1 || true; e=$(now)
     eleven=$(elapsed "$s" "$e")
-    printf 'warm 5-line crop on one core: %.3f s\n' "$(echo "($eleven - $one) / 10" | bc -l)" \
+    awk -v one="$one" -v eleven="$eleven" \
+        'BEGIN { printf "warm 5-line crop on one core: %.3f s\n", (eleven - one) / 10 }' \
         | tee -a "$OUT/report.txt"
 fi
