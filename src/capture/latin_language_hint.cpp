@@ -1,0 +1,80 @@
+#include "capture/latin_language_hint.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace quillet {
+
+namespace {
+
+// Frequent short words, lower case, also in the unaccented forms the English model reads.
+const std::map<std::string, std::set<std::string>>& functionWords() {
+    static const std::map<std::string, std::set<std::string>> words = {
+        {"eng",
+         {"the", "and", "of", "to", "in", "is", "for", "with", "from", "your", "this", "before",
+          "settings"}},
+        {"fra", {"le",   "la",   "les", "des", "du", "une", "et",     "est",     "pour", "dans",
+                 "vous", "avec", "sur", "pas", "au", "aux", "voulez", "fichier", "mise", "jour"}},
+        {"deu", {"der", "die",  "das",  "und", "ist", "nicht", "mit",   "fur",   "für",   "sie",
+                 "ein", "eine", "oder", "zu",  "von", "auf",   "bitte", "datei", "einen", "den"}},
+        {"spa",
+         {"el", "los", "las", "del", "y", "que", "con", "para", "por", "una", "desea", "archivo",
+          "cuenta", "al", "los", "es"}},
+        {"ita",
+         {"il", "lo", "gli", "di", "della", "delle", "che", "per", "non", "prima", "dal", "alla",
+          "le", "un", "una", "sono"}},
+        {"por",
+         {"o", "os", "do", "da", "dos", "das", "em", "com", "não", "nao", "ndo", "um", "uma", "foi",
+          "arquivo", "seu", "sua", "ao"}},
+        {"tur",
+         {"ve", "bir", "bu", "ile", "için", "icin", "mi", "misiniz", "ister", "veya", "değil",
+          "degil", "olarak"}},
+        {"nld",
+         {"het", "een", "van", "niet", "op", "voor", "vóór", "met", "te", "dat", "bestand", "is",
+          "en", "wilt", "uw"}},
+    };
+    return words;
+}
+
+std::string lower(std::string s) {
+    for (auto& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+}  // namespace
+
+std::vector<std::string> likelyLatinModels(const std::string& text,
+                                           const std::vector<std::string>& models) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                            (static_cast<unsigned char>(c) >= 0x80);
+        if (letter) {
+            word += c;
+        } else if (!word.empty()) {
+            words.push_back(lower(word));
+            word.clear();
+        }
+    }
+    if (!word.empty()) words.push_back(lower(word));
+
+    std::vector<std::pair<int, std::string>> scored;
+    for (const auto& m : models) {
+        const auto it = functionWords().find(m);
+        if (it == functionWords().end()) continue;
+        int hits = 0;
+        for (const auto& w : words) hits += it->second.count(w) > 0;
+        if (hits > 0) scored.emplace_back(hits, m);
+    }
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> out;
+    for (auto& [hits, m] : scored) out.push_back(m);
+    return out;
+}
+
+}  // namespace quillet

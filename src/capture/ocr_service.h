@@ -1,0 +1,40 @@
+#pragma once
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "capture/ocr_result.h"
+#include "capture/recognition_engine.h"
+#include "platform/background_queue.h"
+#include "platform/main_queue.h"
+
+namespace quillet {
+
+// The recognition languages, highest priority first. The order is handed to the engine.
+inline constexpr std::array<std::string_view, 15> kPreferredRecognitionLanguages = {
+    "ar-SA", "ars-SA",  "en-US",   "fr-FR", "de-DE", "es-ES", "it-IT", "pt-BR",
+    "ru-RU", "zh-Hans", "zh-Hant", "ja-JP", "ko-KR", "tr-TR", "nl-NL"};
+
+// The preferred identifiers that `supported` holds (exact string equality), in preferred order.
+std::vector<std::string> restrictedRecognitionLanguages(const std::vector<std::string>& supported);
+
+// Turns one image into text with the engine: configures the request on the calling thread,
+// performs it on the background queue and delivers the result through the main queue.
+// Holds no state of its own between calls.
+class OCRService final : public TextRecognizing {
+  public:
+    OCRService(RecognitionEngine& engine, BackgroundQueue& background, MainQueue& main);
+
+    void recognize(Image image, Completion completion) override;
+
+    // The text of one run's results: the best candidate of each text observation joined by
+    // line feeds; an empty string when there is nothing to join.
+    static std::string assembleText(const RecognitionResults& results);
+
+  private:
+    RecognitionEngine& engine_;
+    BackgroundQueue& background_;
+    MainQueue& main_;
+};
+
+}  // namespace quillet

@@ -1,0 +1,35 @@
+#pragma once
+// Which Tesseract models stand behind the program's language identifiers, which script each
+// model reads, and where the models are installed.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillet {
+
+enum class Script { latin, arabic, cyrillic, hanSimplified, hanTraditional, japanese, korean };
+
+struct TessdataLanguage {
+    std::string_view identifier;  // "en-US"
+    std::string_view model;       // "eng": <model>.traineddata
+    std::string_view package;     // Debian package that installs the model
+    Script script;
+};
+
+// The identifiers the engine knows, in the program's priority order. "ar-SA" and "ars-SA"
+// share one model.
+const std::vector<TessdataLanguage>& tessdataLanguages();
+const TessdataLanguage* tessdataLanguage(std::string_view identifier);
+
+// The tessdata directory: $TESSDATA_PREFIX when set (with or without a trailing "tessdata"
+// level), else the first existing one of Debian's Tesseract 5 and 4 directories.
+std::optional<std::string> findTessdataDirectory();
+
+// About how much memory one loaded model takes, in megabytes (measured with Debian's models).
+std::size_t modelMegabytes(std::string_view model);
+
+// True when <dir>/<model>.traineddata exists and is not empty.
+bool modelInstalled(const std::string& dir, std::string_view model);
+
+}  // namespace quillet

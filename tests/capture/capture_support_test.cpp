@@ -1,0 +1,170 @@
+// Qt-free helpers of the recognition engine: screen-text preparation, the Latin language
+// hint, the tessdata lookup and the worker thread.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "capture/latin_language_hint.h"
+#include "capture/screen_text_image.h"
+#include "capture/tessdata_languages.h"
+#include "capture/worker_thread_queue.h"
+
+namespace quillet {
+namespace {
+
+// A picture of `lines` dark (or light) bars on a light (or dark) ground, like lines of text.
+Image barsImage(int width, int height, std::vector<std::pair<int, int>> rows, bool dark) {
+    Image image{width, height, 1.0, {}};
+    image.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+    const std::uint8_t ground = dark ? 30 : 245, ink = dark ? 230 : 20;
+    for (int y = 0; y < height; ++y) {
+        bool inRow = false;
+        for (auto [top, bottom] : rows) inRow = inRow || (y >= top && y < bottom);
+        for (int x = 0; x < width; ++x) {
+            const bool inkHere = inRow && x >= 10 && x < width - 10 && (x / 3) % 2 == 0;
+            std::uint8_t* p = &image.rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+            p[0] = p[1] = p[2] = inkHere ? ink : ground;
+            p[3] = 255;
+        }
+    }
+    return image;
+}
+
+TEST(ScreenTextImageTest, DarkThemeIsInvertedAndSmallTextScaledAndPadded) {
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        // Two 12-row lines: about a 6 px x-height, as 12-14 px UI text at 1x.
+        const Image image = barsImage(200, 40, {{4, 16}, {24, 36}}, dark);
+        const PreparedTextImage p = prepareTextImage(image);
+        EXPECT_EQ(p.inverted, dark);
+        EXPECT_NEAR(p.scale, 20.0 / 6.0, 0.01);
+        const int pad = TextImageOptions{}.padding;
+        EXPECT_EQ(p.image.width, static_cast<int>(std::lround(200 * p.scale)) + 2 * pad);
+        // Always dark ink on a light ground after preparation, padding in the ground colour.
+        EXPECT_GT(p.image.at(0, 0), 200);
+        EXPECT_GT(p.image.at(p.image.width - 1, p.image.height - 1), 200);
+        ASSERT_EQ(p.lines.size(), 2u);
+        EXPECT_LT(p.lines[0].bottom, p.lines[1].top);
+    }
+}
+
+TEST(ScreenTextImageTest, ScaleIsClampedAndLargeTextKept) {
+    // 60-row bars: x-height 30, larger than wanted: never scaled down.
+    EXPECT_EQ(prepareTextImage(barsImage(300, 80, {{10, 70}}, false)).scale, 1.0);
+    // 4-row bars: x-height 2: at most four times.
+    EXPECT_EQ(prepareTextImage(barsImage(100, 12, {{4, 8}}, false)).scale, 4.0);
+    // Nothing but ground: no text to measure, the usual factor.
+    EXPECT_EQ(prepareTextImage(barsImage(50, 20, {}, false)).scale, 2.0);
+    EXPECT_TRUE(prepareTextImage(Image{}).image.pixels.empty());
+}
+
+TEST(ScreenTextImageTest, AccentBandsJoinTheirLine) {
+    GreyImage g{20, 30, std::vector<std::uint8_t>(600, 255)};
+    auto ink = [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = 2; x < 18; ++x) g.pixels[y * 20 + x] = 0;
+    };
+    ink(2, 4);    // accents
+    ink(5, 15);   // the line
+    ink(22, 29);  // next line, apart
+    const auto bands = textBands(g, 128);
+    ASSERT_EQ(bands.size(), 2u);
+    EXPECT_EQ(bands[0].top, 2);
+    EXPECT_EQ(bands[0].bottom, 15);
+    EXPECT_EQ(bands[1].top, 22);
+}
+
+TEST(LatinLanguageHintTest, FunctionWordsNameTheLanguage) {
+    const std::vector<std::string> models = {"fra", "deu", "spa", "ita", "por", "tur", "nld"};
+    struct Case {
+        const char* text;
+        std::vector<std::string> first;
+    };
+    const std::vector<Case> cases = {
+        {"Datei offnen und speichern\nBitte wahlen Sie einen Ordner", {"deu"}},
+        {"Open het bestand vanuit het menu", {"nld"}},
+        {"Apri il file dal menu\nImpostazioni della privacy", {"ita"}},
+        {"Hesap ayarlari ve gizlilik", {"tur"}},
+        {"Qwerty zxcvb", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto got = likelyLatinModels(c.text, models);
+        if (c.first.empty()) {
+            EXPECT_TRUE(got.empty());
+        } else {
+            ASSERT_FALSE(got.empty());
+            EXPECT_EQ(got.front(), c.first.front());
+        }
+    }
+    // Only the given models are named.
+    EXPECT_TRUE(likelyLatinModels("Datei offnen und speichern", {"fra"}).empty());
+}
+
+TEST(TessdataLanguagesTest, IdentifiersMapToModelsAndPackages) {
+    ASSERT_EQ(tessdataLanguages().size(), 15u);
+    EXPECT_EQ(tessdataLanguage("ar-SA")->model, "ara");
+    EXPECT_EQ(tessdataLanguage("ars-SA")->model, "ara");
+    EXPECT_EQ(tessdataLanguage("zh-Hant")->package, "tesseract-ocr-chi-tra");
+    EXPECT_EQ(tessdataLanguage("en-GB"), nullptr);
+}
+
+TEST(TessdataLanguagesTest, PrefixVariableAndInstalledModels) {
+    namespace fs = std::filesystem;
+    const fs::path root =
+        fs::temp_directory_path() / ("quillet-tessdata-" + std::to_string(::getpid()));
+    fs::create_directories(root / "tessdata");
+    std::ofstream(root / "tessdata" / "eng.traineddata") << "model";
+    std::ofstream(root / "tessdata" / "ara.traineddata");  // empty: not usable
+    const char* saved = std::getenv("TESSDATA_PREFIX");
+    const std::string savedValue = saved ? saved : "";
+
+    setenv("TESSDATA_PREFIX", root.c_str(), 1);
+    EXPECT_EQ(findTessdataDirectory(), (root / "tessdata").string());
+    setenv("TESSDATA_PREFIX", (root / "tessdata").c_str(), 1);
+    EXPECT_EQ(findTessdataDirectory(), (root / "tessdata").string());
+    setenv("TESSDATA_PREFIX", (root / "missing").c_str(), 1);
+    EXPECT_EQ(findTessdataDirectory(), std::nullopt);
+    EXPECT_TRUE(modelInstalled((root / "tessdata").string(), "eng"));
+    EXPECT_FALSE(modelInstalled((root / "tessdata").string(), "ara"));
+    EXPECT_FALSE(modelInstalled((root / "tessdata").string(), "deu"));
+
+    if (saved)
+        setenv("TESSDATA_PREFIX", savedValue.c_str(), 1);
+    else
+        unsetenv("TESSDATA_PREFIX");
+    fs::remove_all(root);
+}
+
+TEST(WorkerThreadQueueTest, RunsTasksInOrderOnOneOtherThreadAndDrainsOnDestruction) {
+    std::vector<int> order;
+    std::vector<std::thread::id> threads;
+    std::atomic<bool> sawWorker{true};
+    {
+        WorkerThreadQueue queue;
+        for (int i = 0; i < 50; ++i)
+            queue.run([&, i] {
+                order.push_back(i);
+                threads.push_back(std::this_thread::get_id());
+                sawWorker = sawWorker && queue.isWorkerThread();
+            });
+        EXPECT_FALSE(queue.isWorkerThread());
+    }  // waits for all fifty
+    ASSERT_EQ(order.size(), 50u);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
+    for (const auto& t : threads) {
+        EXPECT_EQ(t, threads.front());
+        EXPECT_NE(t, std::this_thread::get_id());
+    }
+    EXPECT_TRUE(sawWorker);
+}
+
+}  // namespace
+}  // namespace quillet

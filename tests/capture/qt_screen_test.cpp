@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+
+#include "capture/qt_display_grab.h"
+#include "capture/qt_image.h"
+#include "capture/qt_screen_id.h"
+#include "capture/qt_screen_list.h"
+#include "platform/qt_coordinates.h"
+
+namespace quillet {
+namespace {
+
+TEST(QtScreenListTest, ListsQtScreensInOrderWithGlobalFramesAndStableIds) {
+    QtScreenList list;
+    const auto screens = list.screens();
+    const auto qtScreens = QGuiApplication::screens();
+    ASSERT_EQ(screens.size(), static_cast<std::size_t>(qtScreens.size()));
+    ASSERT_FALSE(screens.empty());
+    for (int i = 0; i < qtScreens.size(); ++i) {
+        EXPECT_EQ(screens[i].frame, toGlobal(QRectF(qtScreens[i]->geometry())));
+        ASSERT_TRUE(screens[i].displayId.has_value());
+        EXPECT_EQ(*screens[i].displayId, screenDisplayId(qtScreens[i]));
+        EXPECT_EQ(screenForDisplayId(*screens[i].displayId), qtScreens[i]);
+    }
+    // The primary screen's frame starts at the global origin.
+    const auto main = list.mainScreen();
+    ASSERT_TRUE(main.has_value());
+    EXPECT_EQ(main->frame.origin, (Point{0, 0}));
+    // Same name, same id, on every call.
+    EXPECT_EQ(screenDisplayId(qtScreens.front()), screenDisplayId(qtScreens.front()));
+}
+
+TEST(QtDisplayGrabTest, UnknownDisplayGivesNone) {
+    QtDisplayGrab grab;
+    std::uint32_t unknown = 1;
+    while (screenForDisplayId(unknown)) ++unknown;
+    EXPECT_FALSE(grab.grab(unknown, Rect(0, 0, 10, 10)).has_value());
+}
+
+TEST(QtImageTest, ConvertsToRgbaRowsWithScale) {
+    QImage image(3, 2, QImage::Format_ARGB32);
+    image.fill(QColor(10, 20, 30, 255));
+    image.setPixelColor(2, 1, QColor(200, 100, 50, 128));
+    image.setDevicePixelRatio(2);
+    const Image out = toImage(image);
+    ASSERT_EQ(out.width, 3);
+    ASSERT_EQ(out.height, 2);
+    EXPECT_EQ(out.scale, 2.0);
+    ASSERT_EQ(out.rgba.size(), 24u);
+    EXPECT_EQ(out.rgba[0], 10);
+    EXPECT_EQ(out.rgba[1], 20);
+    EXPECT_EQ(out.rgba[2], 30);
+    EXPECT_EQ(out.rgba[3], 255);
+    EXPECT_EQ(out.rgba[(1 * 3 + 2) * 4 + 3], 128);
+    EXPECT_TRUE(toImage(QImage()).isNull());
+}
+
+}  // namespace
+}  // namespace quillet
