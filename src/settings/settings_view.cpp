@@ -67,9 +67,11 @@ SettingsView::SettingsView(Settings& settings, Updater* updater, RecorderFactory
       updater_(updater),
       makeRecorder_(std::move(makeRecorder)) {
     setObjectName("settingsView");
-    setMinimumSize(320, 380);
+    // The layout's own minimum (more than 320 x 380 points) keeps every row readable; a
+    // smaller window scrolls instead of squeezing the rows.
     auto* form = new QVBoxLayout(this);
-    form->setSpacing(6);
+    form->setSpacing(0);
+    form->setContentsMargins(12, 2, 12, 4);
 
     // Output
     {
@@ -174,13 +176,13 @@ SettingsView::~SettingsView() = default;
 QWidget* SettingsView::makeSection(QVBoxLayout* into, const QString& title) {
     auto* heading = new QLabel(title, this);
     heading->setFont(scaledFont(font(), 13, QFont::DemiBold));
-    heading->setContentsMargins(4, 8, 0, 0);
+    heading->setContentsMargins(4, 5, 0, 2);
     into->addWidget(heading);
     auto* group = new SectionGroup(this);
     group->setObjectName("section." + title);
     auto* rows = new QVBoxLayout(group);
-    rows->setContentsMargins(12, 8, 12, 8);
-    rows->setSpacing(8);
+    rows->setContentsMargins(10, 4, 10, 4);
+    rows->setSpacing(4);
     into->addWidget(group);
     return group;
 }

@@ -1,6 +1,7 @@
 #include "settings/xdg_autostart.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -116,38 +117,86 @@ TEST(XdgAutostart, QuotesTheProgramPathInTheExecLine) {
     EXPECT_EQ(XdgAutostart::entryText("/opt/new\nline/quillet"), "");
 }
 
+// Assigns launchAtLogin through the settings store with its autostart directory at `dir`,
+// which the case has made unusable. Empty when the failure was handled as it should be.
+std::string assignAndCheck(const QString& dir, bool enabling) {
+    test::RecordingLog log;
+    XdgAutostart autostart(log, dir);
+    test::MemoryDefaultsStore store;
+    if (!enabling) store.values[keys::launchAtLogin] = true;
+    Settings settings(store, autostart);
+    settings.setLaunchAtLogin(enabling);
+    const std::string prefix = "LaunchAtLogin toggle failed: ";
+    if (log.lines.size() != 1) return "log lines: " + std::to_string(log.lines.size());
+    if (log.lines[0].rfind(prefix, 0) != 0 || log.lines[0].size() <= prefix.size())
+        return "log line: " + log.lines[0];
+    if (settings.launchAtLogin() != enabling) return "the setting was not kept";
+    if (store.boolean(keys::launchAtLogin) != enabling) return "the stored value was not kept";
+    return {};
+}
+
+// Runs assignAndCheck as the unprivileged user "nobody" in a child process, for cases that
+// rely on file permissions, which do not stop root.
+std::string assignAndCheckAsNobody(const QString& dir, bool enabling) {
+    constexpr uid_t kNobody = 65534;
+    int out[2];
+    if (pipe(out) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        std::string result = (setgid(kNobody) == 0 && setuid(kNobody) == 0)
+                                 ? assignAndCheck(dir, enabling)
+                                 : "cannot become nobody";
+        if (result.empty()) result = "ok";
+        [[maybe_unused]] auto written = write(out[1], result.data(), result.size());
+        _exit(0);
+    }
+    close(out[1]);
+    std::string result;
+    char buffer[512];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, size_t(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return result == "ok" ? std::string() : "as nobody: " + result;
+}
+
 // Each failure is one log line; the settings store keeps and stores the assigned value.
 TEST(XdgAutostart, FailuresAreLoggedAndTheSettingStaysAsAssigned) {
     QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
     const QString blocked = config.path() + "/blocked";
-
+    const QString entry = blocked + "/" + kEntryName;
+    const auto readOnly = [&] {
+        QFile::setPermissions(blocked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    };
     struct Case {
         const char* name;
         std::function<void()> prepare;  // makes the autostart directory unusable
         bool enabling;
-        bool needsUnprivileged;
+        bool byPermissions;
     };
-    const QString entry = blocked + "/" + kEntryName;
     const Case cases[] = {
         {"read-only directory",
          [&] {
              QDir().mkpath(blocked);
-             QFile::setPermissions(blocked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+             readOnly();
          },
          true, true},
-        {"entry cannot be removed from a read-only directory",
+        {"entry in a read-only directory cannot be removed",
          [&] {
              QDir().mkpath(blocked);
              QFile f(entry);
-             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             EXPECT_TRUE(f.open(QIODevice::WriteOnly));
              f.close();
-             QFile::setPermissions(blocked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+             readOnly();
          },
          false, true},
         {"directory path is a file",
          [&] {
              QFile f(blocked);
-             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             EXPECT_TRUE(f.open(QIODevice::WriteOnly));
          },
          true, false},
         {"entry path is a directory (cannot be replaced)",
@@ -155,27 +204,25 @@ TEST(XdgAutostart, FailuresAreLoggedAndTheSettingStaysAsAssigned) {
         {"entry path is a non-empty directory (cannot be removed)",
          [&] { QDir().mkpath(entry + "/inside"); }, false, false},
     };
+    const bool root = geteuid() == 0;
+    if (root) {  // let "nobody" reach the directory
+        QFile::setPermissions(config.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                 QFileDevice::ExeOther);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.needsUnprivileged && geteuid() == 0) continue;  // root writes everywhere
         QFile::setPermissions(
             blocked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QFileInfo(blocked).isDir() ? (void)QDir(blocked).removeRecursively()
                                    : (void)QFile::remove(blocked);
         c.prepare();
-
-        test::RecordingLog log;
-        XdgAutostart autostart(log, blocked);
-        test::MemoryDefaultsStore store;
-        Settings settings(store, autostart);
-        if (!c.enabling) store.values[keys::launchAtLogin] = true;
-        settings.setLaunchAtLogin(c.enabling);
-
-        ASSERT_EQ(log.lines.size(), 1u);
-        EXPECT_EQ(log.lines[0].rfind("LaunchAtLogin toggle failed: ", 0), 0u) << log.lines[0];
-        EXPECT_GT(log.lines[0].size(), std::string("LaunchAtLogin toggle failed: ").size());
-        EXPECT_EQ(settings.launchAtLogin(), c.enabling);
-        EXPECT_EQ(store.boolean(keys::launchAtLogin), c.enabling);
+        if (c.byPermissions && root) {
+            ASSERT_EQ(chown(blocked.toLocal8Bit().constData(), 65534, 65534), 0);
+            EXPECT_EQ(assignAndCheckAsNobody(blocked, c.enabling), "");
+        } else {
+            EXPECT_EQ(assignAndCheck(blocked, c.enabling), "");
+        }
         QFile::setPermissions(
             blocked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
