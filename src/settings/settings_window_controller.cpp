@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -20,6 +21,7 @@ constexpr int kInitialWidth = 380;
 constexpr int kInitialHeight = 420;
 constexpr int kMinimumWidth = 320;
 constexpr int kMinimumHeight = 220;
+constexpr int kSettlingMs = 500;
 
 QMargins marginsOf(const QWidget* w) {
     const QWindow* handle = w->windowHandle();
@@ -41,15 +43,16 @@ void SettingsWindowController::show(Updater* updater) {
         return;
     }
     QWidget* w = buildWindow(updater);
-    place(w, storedFrame());
+    const std::optional<QRect> stored = storedFrame();
+    place(w, wantedFrame(w, stored));
     w->show();
     w->raise();
     w->activateWindow();
-    // Only from here on is this the window whose moves are stored; whatever the window
-    // system reports while it is being set up is not a move by the user.
+    // Only from here on is this the window whose moves are stored.
     if (window_) window_->deleteLater();
     window_ = w;
-    correctPlacement();
+    placing_ = stored;
+    settling_ = false;
     lastFrame_ = w->frameGeometry();
 }
 
@@ -78,6 +81,8 @@ QWidget* SettingsWindowController::buildWindow(Updater* updater) {
     connect(closeShortcut, &QShortcut::activated, w, &QWidget::close);
     w->installEventFilter(this);
     (void)w->winId();  // some window systems tell the decoration sizes from here on
+    // The window is exposed once it is mapped, after the window manager has framed it.
+    w->windowHandle()->installEventFilter(this);
     return w;
 }
 
@@ -94,52 +99,72 @@ std::optional<QRect> SettingsWindowController::storedFrame() const {
     return std::nullopt;
 }
 
-void SettingsWindowController::place(QWidget* w, const std::optional<QRect>& frame) {
+QRect SettingsWindowController::wantedFrame(QWidget* w, const std::optional<QRect>& frame) const {
+    if (frame) return *frame;
     QMargins m = marginsOf(w);
     if (m.isNull()) m = knownMargins_;
-    if (frame) {
-        w->resize(frame->width() - m.left() - m.right(), frame->height() - m.top() - m.bottom());
-        w->move(frame->topLeft());
-    } else {
-        QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-        if (!screen) screen = QGuiApplication::primaryScreen();
-        if (screen) {
-            QRect centred(QPoint(), w->size().grownBy(m));
-            centred.moveCenter(screen->availableGeometry().center());
-            w->move(centred.topLeft());
-        }
-    }
-    pendingPlacement_ = Placement{frame, m};
+    QRect centred(QPoint(), w->size().grownBy(m));
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) centred.moveCenter(screen->availableGeometry().center());
+    return centred;
 }
 
-bool SettingsWindowController::correctPlacement() {
-    if (!window_ || !pendingPlacement_) return false;
+void SettingsWindowController::place(QWidget* w, const QRect& wanted) {
+    QMargins m = marginsOf(w);
+    if (m.isNull()) m = knownMargins_;
+    const QSize client = wanted.size().shrunkBy(m);
+    if (w->size() != client) w->resize(client);
+    if (w->frameGeometry().topLeft() != wanted.topLeft()) w->move(wanted.topLeft());
+}
+
+void SettingsWindowController::finishPlacement() {
+    const std::optional<QRect> stored = *placing_;
+    placing_.reset();
     const QMargins margins = marginsOf(window_);
-    if (margins.isNull() || margins == pendingPlacement_->assumedMargins) return false;
-    knownMargins_ = margins;
-    const std::optional<QRect> frame = pendingPlacement_->frame;
-    place(window_, frame);
-    pendingPlacement_.reset();
-    lastFrame_ = window_->frameGeometry();
-    return true;
+    if (!margins.isNull()) knownMargins_ = margins;
+    const QRect wanted = wantedFrame(window_, stored);
+    lastFrame_ = wanted;
+    if (window_->frameGeometry() == wanted) return;
+    // The window system may answer the correction with intermediate geometries before the
+    // wanted one; those are not the user's moves either. That ends with the wanted frame,
+    // or at the latest after a moment.
+    settling_ = true;
+    place(window_, wanted);
+    QTimer::singleShot(kSettlingMs, window_, [this, w = window_] {
+        if (w == window_) settling_ = false;
+    });
 }
 
 bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event) {
-    const auto type = event->type();
-    if ((type == QEvent::Move || type == QEvent::Resize) && watched == window_.data() &&
-        window_->isVisible())
-        storeFrameIfChanged();
-    return QObject::eventFilter(watched, event);
+    if (!window_ || !window_->isVisible()) return false;
+    if (watched == window_->windowHandle()) {
+        if (event->type() == QEvent::Expose && placing_ && window_->windowHandle()->isExposed())
+            finishPlacement();
+        return false;
+    }
+    if (watched != window_.data()) return false;
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (placing_) break;
+            if (settling_) {
+                if (window_->frameGeometry() == lastFrame_) settling_ = false;
+                break;
+            }
+            storeFrameIfChanged();
+            break;
+        default:
+            break;
+    }
+    return false;
 }
 
 void SettingsWindowController::storeFrameIfChanged() {
-    // The decorations of a new window may become known only after it was mapped: it is then
-    // placed once more, instead of taking the larger frame for the user's choice (the window
-    // would grow by its title bar at every opening).
-    if (correctPlacement()) return;
     const QRect frame = window_->frameGeometry();
-    if (frame == lastFrame_) return;
-    pendingPlacement_.reset();
+    // While a window manager frames the window, Qt can briefly report a frame that does not
+    // even hold the window's client area; such a frame is no position the user chose.
+    if (frame == lastFrame_ || !frame.contains(window_->geometry())) return;
     lastFrame_ = frame;
     settings_.defaults().setText(keys::settingsWindowFrame, toString(toGlobal(QRectF(frame))));
 }

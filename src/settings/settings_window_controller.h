@@ -38,12 +38,13 @@ class SettingsWindowController final : public QObject, public SettingsWindowOpen
     QWidget* buildWindow(Updater* updater);
     // The stored frame in Qt coordinates, when one is stored and lies on a screen.
     std::optional<QRect> storedFrame() const;
-    // Moves and sizes `w` so that its frame is `frame` (or centred when there is none), with
-    // the decoration sizes the window system gives now or gave the last window.
-    void place(QWidget* w, const std::optional<QRect>& frame);
-    // Places the current window again once its decorations turn out to differ from those
-    // assumed when it was placed; true when it did.
-    bool correctPlacement();
+    // The frame `w` should have: `frame`, or centred on the screen with the pointer.
+    QRect wantedFrame(QWidget* w, const std::optional<QRect>& frame) const;
+    // Moves and sizes `w` so that its frame becomes `wanted`.
+    void place(QWidget* w, const QRect& wanted);
+    // Once the new window is on screen (first exposed), its decorations are known: when
+    // the window system put the frame elsewhere than wanted, it is placed once more.
+    void finishPlacement();
     void storeFrameIfChanged();
 
     Settings& settings_;
@@ -52,14 +53,13 @@ class SettingsWindowController final : public QObject, public SettingsWindowOpen
     // The frame the current window had when it was last stored or placed, in Qt coordinates;
     // window-system echoes of that same frame are not moves.
     QRect lastFrame_;
-    // The window manager's decoration sizes as last seen; until a window is mapped they are
-    // unknown, so a restored frame is corrected once when they arrive.
+    // The window manager's decoration sizes as last seen (none before the first window).
     QMargins knownMargins_;
-    struct Placement {
-        std::optional<QRect> frame;  // none: centred
-        QMargins assumedMargins;
-    };
-    std::optional<Placement> pendingPlacement_;
+    // Set while the current window is being placed: its stored frame, or none for centred.
+    // Moves and resizes during placement are the window system's, not the user's.
+    std::optional<std::optional<QRect>> placing_;
+    // While the window system carries out a correction of the placement.
+    bool settling_ = false;
 };
 
 }  // namespace quillet

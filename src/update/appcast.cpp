@@ -88,10 +88,13 @@ std::variant<AppcastRelease, QString> newestRelease(const QByteArray& feed) {
         }
         items.push_back(std::move(item));
     }
-    if (xml.hasError())
+    if (xml.hasError()) {
+        QString why = xml.errorString();
+        while (why.endsWith('.')) why.chop(1);
         return QStringLiteral("The update feed is not well-formed XML (line %1: %2).")
             .arg(xml.lineNumber())
-            .arg(xml.errorString());
+            .arg(why);
+    }
     if (!sawRoot) return QStringLiteral("The update feed is not an RSS feed.");
 
     const Item* newest = nullptr;
