@@ -1,0 +1,164 @@
+#include "settings/settings_window_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScreen>
+
+#include <memory>
+
+#include "platform/qt_coordinates.h"
+#include "settings/fakes.h"
+#include "settings/settings.h"
+
+namespace quillet {
+namespace {
+
+struct Fixture {
+    test::MemoryDefaultsStore store;
+    test::RecordingLoginItem loginItem;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<SettingsWindowController> controller;
+
+    explicit Fixture(std::optional<std::string> storedFrame = std::nullopt) {
+        if (storedFrame) store.values[keys::settingsWindowFrame] = *storedFrame;
+        settings = std::make_unique<Settings>(store, loginItem);
+        controller = std::make_unique<SettingsWindowController>(
+            *settings, [](QWidget* parent) { return new QLineEdit(parent); });
+    }
+    std::optional<std::string> storedFrame() { return store.text(keys::settingsWindowFrame); }
+};
+
+void settle() {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+int visibleSettingsWindows() {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "settingsWindow" && w->isVisible()) ++n;
+    return n;
+}
+
+QPoint primaryCentre() { return QGuiApplication::primaryScreen()->availableGeometry().center(); }
+
+TEST(SettingsWindowController, ShowTwiceLeavesOneWindow) {
+    Fixture f;
+    EXPECT_EQ(f.controller->window(), nullptr);
+    f.controller->show(nullptr);
+    settle();
+    QWidget* first = f.controller->window();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->windowTitle(), "Quillet Settings");
+    EXPECT_EQ(first->size(), QSize(380, 420));
+    EXPECT_EQ(first->minimumSize(), QSize(320, 220));
+    EXPECT_FALSE(first->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(first->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(first->isActiveWindow());
+
+    f.controller->show(nullptr);
+    settle();
+    EXPECT_EQ(f.controller->window(), first);
+    EXPECT_EQ(visibleSettingsWindows(), 1);
+}
+
+// No frame stored: centred each time, and opening and closing stores nothing.
+TEST(SettingsWindowController, CentredWhileNothingIsStored) {
+    Fixture f;
+    for (int round = 0; round < 2; ++round) {
+        f.controller->show(nullptr);
+        settle();
+        EXPECT_EQ(f.controller->window()->frameGeometry().center(), primaryCentre());
+        f.controller->window()->close();
+        settle();
+    }
+    EXPECT_EQ(f.storedFrame(), std::nullopt);
+    EXPECT_TRUE(f.store.writes.empty());
+}
+
+// Moving or resizing the shown window stores its frame; closing it and showing again builds
+// a new window at that frame.
+TEST(SettingsWindowController, CloseAndShowBuildsANewWindowAtTheStoredFrame) {
+    Fixture f;
+    f.controller->show(nullptr);
+    settle();
+    QPointer<QWidget> first = f.controller->window();
+    first->move(first->pos() + QPoint(-37, 21));
+    settle();
+    const std::string afterMove = toString(toGlobal(QRectF(first->frameGeometry())));
+    EXPECT_EQ(f.storedFrame(), afterMove);
+    first->resize(400, 450);
+    settle();
+    const QRect frame = first->frameGeometry();
+    EXPECT_EQ(f.storedFrame(), toString(toGlobal(QRectF(frame))));
+
+    first->close();
+    settle();
+    f.controller->show(nullptr);
+    settle();
+    EXPECT_FALSE(first) << "the closed window was replaced and released";
+    QWidget* second = f.controller->window();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->frameGeometry(), frame);
+    EXPECT_EQ(visibleSettingsWindows(), 1);
+}
+
+TEST(SettingsWindowController, OpensAtAStoredFrameInGlobalCoordinates) {
+    // Global: origin at the bottom left of the primary screen, y up.
+    Fixture f("{{120, 100}, {400, 300}}");
+    f.controller->show(nullptr);
+    settle();
+    const QRect primary = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(f.controller->window()->frameGeometry(),
+              QRect(primary.x() + 120, primary.bottom() + 1 - 100 - 300, 400, 300));
+    EXPECT_TRUE(f.store.writes.empty()) << "opening is no move";
+}
+
+// Text that holds no rectangle, or a frame on no screen, opens centred.
+TEST(SettingsWindowController, UnusableStoredFramesOpenCentred) {
+    for (const char* stored : {"", "garbage", "{{-90000, -90000}, {400, 300}}"}) {
+        SCOPED_TRACE(stored);
+        Fixture f{std::string(stored)};
+        f.controller->show(nullptr);
+        settle();
+        EXPECT_EQ(f.controller->window()->frameGeometry().center(), primaryCentre());
+    }
+}
+
+// The capture flow hides the window; the next show builds a new one.
+TEST(SettingsWindowController, HiddenWindowIsNeverShownAgain) {
+    Fixture f;
+    f.controller->orderOutIfExists();  // nothing to hide yet: no effect
+    EXPECT_EQ(f.controller->window(), nullptr);
+    f.controller->show(nullptr);
+    settle();
+    QPointer<QWidget> first = f.controller->window();
+    f.controller->orderOutIfExists();
+    settle();
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_EQ(visibleSettingsWindows(), 0);
+    f.controller->show(nullptr);
+    settle();
+    EXPECT_NE(f.controller->window(), nullptr);
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(f.controller->window()->isVisible());
+    EXPECT_EQ(visibleSettingsWindows(), 1);
+}
+
+// A moved hidden window does not write; only the current, shown window does.
+TEST(SettingsWindowController, OnlyTheShownWindowStoresItsFrame) {
+    Fixture f;
+    f.controller->show(nullptr);
+    settle();
+    f.controller->orderOutIfExists();
+    f.controller->window()->move(10, 10);
+    settle();
+    EXPECT_TRUE(f.store.writes.empty());
+}
+
+}  // namespace
+}  // namespace quillet
