@@ -1,7 +1,132 @@
+// The composition root: builds every adapter, hands them to the application shell and runs the
+// event loop. Objects are declared in dependency order, so each is destroyed before what it uses.
 #include <QApplication>
+#include <QIcon>
+#include <QSystemTrayIcon>
+
+#include <cstdio>
+
+#include "app/app_delegate.h"
+#include "app/canberra_sound.h"
+#include "app/dbus_single_instance.h"
+#include "app/qt_desktop.h"
+#include "app/qt_status_bar.h"
+#include "app/quillet_resources.h"
+#include "capture/ocr_service.h"
+#include "capture/openmp_thread_limit.h"
+#include "capture/qt_screen_list.h"
+#include "capture/screen_capture.h"
+#include "capture/tesseract_engine.h"
+#include "capture/worker_thread_queue.h"
+#include "hotkey/accessibility_trust_x11.h"
+#include "hotkey/global_hotkey.h"
+#include "hotkey/hotkey_recorder_binding.h"
+#include "hotkey/keyboard_tap_x11.h"
+#include "platform/qt_main_queue.h"
+#include "platform/syslog_log.h"
+#include "popup/outside_click_watcher_x11.h"
+#include "popup/qt_event_monitors.h"
+#include "popup/qt_pasteboard.h"
+#include "popup/qt_popup_panel.h"
+#include "popup/qt_screen_frames.h"
+#include "popup/result_popup.h"
+#include "selection/frozen_display_grab.h"
+#include "selection/frozen_screens.h"
+#include "selection/qt_region_selection_factory.h"
+#include "settings/qt_defaults_store.h"
+#include "settings/settings.h"
+#include "settings/settings_window_controller.h"
+#include "settings/xdg_autostart.h"
+#include "update/appcast_updater.h"
+
+using namespace quillet;
 
 int main(int argc, char** argv) {
+    // Tesseract's OpenMP sections must be single-threaded from process start; this re-executes
+    // the program once with the limit set when it is missing.
+    ensureSingleOpenMPThread(argc, argv);
+
     QApplication app(argc, argv);
+    QApplication::setApplicationName("quillet");
+    QApplication::setApplicationDisplayName("Quillet");
+    QApplication::setApplicationVersion(QUILLET_VERSION);
+    QGuiApplication::setDesktopFileName(QUILLET_APP_ID);
+    // A tray program: closing its last window must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
-    return app.exec();
+
+    const CommandLine commandLine = CommandLine::parse(QApplication::arguments());
+    if (commandLine.help || !commandLine.error.isEmpty()) {
+        if (!commandLine.error.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(commandLine.error));
+        std::fputs(qPrintable(CommandLine::usage()), commandLine.help ? stdout : stderr);
+        return commandLine.help ? 0 : 2;
+    }
+
+    SyslogLog log;
+    DBusSingleInstance instance(log);
+    if (instance.claim(commandLine.request) == DBusSingleInstance::Role::forwarded) return 0;
+
+    QtMainQueue mainQueue;
+    QtDefaultsStore defaults(log);
+    XdgAutostart autostart(log);
+    Settings settings(defaults, autostart);
+
+    const ResourceBundle& resources = quilletResources();
+    if (auto icon = resources.pathForResource("AppIcon", "svg")) {
+        QApplication::setWindowIcon(QIcon(QString::fromStdString(*icon)));
+    }
+    QtStatusBar statusBar(resources, log);
+    CanberraSound sound;
+    QtPasteboard pasteboard;
+    X11ScreenCapturePermission screenPermission;
+    QtApplication application;
+
+    X11AccessibilityTrust accessibility;
+    X11KeyboardTapSource keyboardTaps(log);
+    GlobalHotkeyFactory hotkeys(accessibility, keyboardTaps, mainQueue, log);
+
+    auto frozenScreens = std::make_shared<FrozenScreens>();
+    QtRegionSelectionFactory selections(mainQueue, frozenScreens);
+    FrozenDisplayGrab displayGrab(frozenScreens);
+    QtScreenList screenList;
+    ScreenCapture screenCapture(screenList, displayGrab);
+
+    WorkerThreadQueue recognitionWorker;
+    TesseractEngine engine(recognitionWorker);
+    OCRService recognizer(engine, recognitionWorker, mainQueue);
+
+    OutsideClickWatcherX11 outsideClicks(log);
+    QtEventMonitors eventMonitors(outsideClicks);
+    QtPopupPanelFactory popupPanels;
+    QtScreenFrames screenFrames;
+    std::shared_ptr<ResultPopup> resultPopup = ResultPopup::create(
+        mainQueue, defaults, pasteboard, popupPanels, eventMonitors, screenFrames);
+
+    SettingsWindowController settingsWindow(
+        settings, [&settings](QWidget* parent) { return makeHotkeyRecorder(settings, parent); });
+    AppcastUpdater updater(mainQueue, log, [&statusBar](const QString& title, const QString& text) {
+        if (QSystemTrayIcon* tray = statusBar.trayIcon()) tray->showMessage(title, text);
+    });
+
+    std::shared_ptr<AppDelegate> delegate = AppDelegate::make(AppServices{
+        mainQueue, log, settings, statusBar, pasteboard, sound, screenPermission, accessibility,
+        hotkeys, selections, screenCapture, recognizer, *resultPopup, settingsWindow, updater,
+        application, loadableImagePath(resources, "menubar_icon", "png")});
+
+    std::weak_ptr<AppDelegate> weak = delegate;
+    instance.onCapture = [weak] {
+        if (auto d = weak.lock()) d->startCapture();
+    };
+    instance.onSettings = [weak] {
+        if (auto d = weak.lock()) d->openSettings();
+    };
+
+    mainQueue.post([&, weak] {
+        auto d = weak.lock();
+        if (!d) return;
+        d->applicationDidFinishLaunching();
+        engine.warmUp();
+        if (commandLine.request == LaunchRequest::capture) d->startCapture();
+        if (commandLine.request == LaunchRequest::settings) d->openSettings();
+    });
+    return QApplication::exec();
 }
