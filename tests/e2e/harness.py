@@ -4,7 +4,9 @@ Each Session has its own Xvfb (a free display picked with -displayfd), its own s
 a fresh XDG_CONFIG_HOME and XDG_RUNTIME_DIR, and optionally a tray host (trayer) and a
 PulseAudio server with a null sink. Everything it starts is stopped on exit.
 """
+import ctypes
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -126,7 +128,44 @@ class Session:
                                  "request", "--height", "28", "--SetDockType", "true",
                                  "--transparent", "false", "--tint", "0x333333"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: self.windows(classname="trayer"), what="tray host")
+        wait_until(self.tray_manager, timeout=30, what="the tray host to own the tray selection")
+
+    def tray_manager(self):
+        """The owner of the system tray selection of screen 0, or 0 while there is none."""
+        if self.tray.poll() is not None:
+            raise Failure(f"trayer ended with status {self.tray.returncode}")
+        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XGetSelectionOwner.restype = ctypes.c_ulong
+        x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        display = x11.XOpenDisplay(self.env["DISPLAY"].encode())
+        if not display:
+            return 0
+        try:
+            return x11.XGetSelectionOwner(display, x11.XInternAtom(display, b"_NET_SYSTEM_TRAY_S0", 0))
+        finally:
+            x11.XCloseDisplay(display)
+
+    def tray_icon(self):
+        """The icon window the tray host embedded for Quillet: (x, y, w, h) in root pixels."""
+        tree = self.x("xwininfo", "-root", "-tree")
+        for line in tree.splitlines():
+            m = re.match(r'\s*(0x[0-9a-f]+) "[^"]*": \("quillet" "[^"]*"\)\s+'
+                         r'(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)', line)
+            if m:
+                w, h, x, y = map(int, m.groups()[1:])
+                if 1 < w <= 64 and 1 < h <= 64 and y < 40:
+                    return x, y, w, h
+        return None
+
+    def click_tray(self, button=1):
+        x, y, w, h = wait_until(self.tray_icon, what="the tray icon")
+        self.xdotool("mousemove", x + w // 2, y + h // 2)
+        self.xdotool("click", button)
 
     def _start_pulse(self):
         self.env["PULSE_RUNTIME_PATH"] = os.path.join(self.env["XDG_RUNTIME_DIR"], "pulse")
