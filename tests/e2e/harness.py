@@ -258,6 +258,21 @@ class Session:
         vals = dict(line.split("=", 1) for line in out.split() if "=" in line)
         return int(vals["X"]), int(vals["Y"]), int(vals["WIDTH"]), int(vals["HEIGHT"])
 
+    def overlay_windows(self):
+        """Quillet's visible windows that cover a whole monitor: the selection overlays."""
+        if not self.app:
+            return []
+        sizes = set(self.screens)
+        found = []
+        for w in self.windows(pid=self.app.pid):
+            try:
+                x, y, width, height = self.geometry(w)
+            except subprocess.CalledProcessError:
+                continue
+            if (width, height) in sizes:
+                found.append(w)
+        return found
+
     def clipboard(self):
         r = subprocess.run(["xclip", "-selection", "clipboard", "-o"], env=self.env,
                            capture_output=True, text=True, timeout=10)
