@@ -1,7 +1,6 @@
 #include "selection/frozen_display_grab.h"
 
-#include <algorithm>
-
+#include "capture/qt_image.h"
 #include "selection/frozen_crop.h"
 
 namespace quillet {
@@ -16,16 +15,8 @@ std::optional<Image> FrozenDisplayGrab::grab(std::uint32_t displayId, const Rect
     const double scale = static_cast<double>(picture.width()) / frozen->geometry.width();
     const auto pixels = frozenPixelRect(displayLocal, scale, picture.width(), picture.height());
     if (!pixels) return std::nullopt;
-    const QImage rgba = picture.copy(pixels->x, pixels->y, pixels->width, pixels->height)
-                            .convertToFormat(QImage::Format_RGBA8888);
-    Image out;
-    out.width = rgba.width();
-    out.height = rgba.height();
+    Image out = toImage(picture.copy(pixels->x, pixels->y, pixels->width, pixels->height));
     out.scale = scale;
-    const auto rowBytes = static_cast<std::size_t>(out.width) * 4;
-    out.rgba.resize(rowBytes * static_cast<std::size_t>(out.height));
-    for (int y = 0; y < out.height; ++y)
-        std::copy_n(rgba.constScanLine(y), rowBytes, out.rgba.data() + y * rowBytes);
     return out;
 }
 

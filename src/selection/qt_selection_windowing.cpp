@@ -6,7 +6,7 @@
 #include "platform/qt_coordinates.h"
 #include "selection/overlay_group.h"
 #include "selection/overlay_panel.h"
-#include "selection/selection_screen_id.h"
+#include "capture/qt_screen_id.h"
 
 namespace quillet {
 
@@ -73,7 +73,7 @@ std::vector<Rect> QtSelectionWindowing::freezeScreens() {
     screens_.clear();
     frozen_.clear();
     for (QScreen* screen : QGuiApplication::screens()) {
-        const quint32 id = selection::screenDisplayId(screen);
+        const quint32 id = screenDisplayId(screen);
         // While another selection still holds a picture of this screen, its overlay may be on
         // the screen (or just ordered out and not yet gone): share that picture instead of
         // taking one with the overlay in it.

@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "platform/qt_coordinates.h"
-#include "selection/selection_screen_id.h"
+#include "capture/qt_screen_id.h"
 
 namespace quillet {
 namespace {
@@ -17,7 +17,7 @@ TEST(QtSelectionWindowing, PicturesAreSharedWhileASelectionHoldsThemAndGoneAfter
     auto store = std::make_shared<FrozenScreens>();
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_TRUE(screen);
-    const quint32 id = selection::screenDisplayId(screen);
+    const quint32 id = screenDisplayId(screen);
     auto first = std::make_unique<QtSelectionWindowing>(store);
     const std::vector<Rect> frames = first->freezeScreens();
     ASSERT_EQ(frames.size(), static_cast<std::size_t>(QGuiApplication::screens().size()));

@@ -27,7 +27,7 @@
 #include "selection/frozen_display_grab.h"
 #include "selection/overlay_panel.h"
 #include "selection/qt_region_selection_factory.h"
-#include "selection/selection_screen_id.h"
+#include "capture/qt_screen_id.h"
 
 using namespace quillet;
 
@@ -145,7 +145,7 @@ int select(const QString& outPath) {
         } else {
             say("selected %g %g %g %g", rect->minX(), rect->minY(), rect->width(), rect->height());
             const auto [screen, local] = displayFor(*rect);
-            const auto image = grab.grab(selection::screenDisplayId(screen), local);
+            const auto image = grab.grab(screenDisplayId(screen), local);
             if (image) {
                 QImage out(image->rgba.data(), image->width, image->height, image->width * 4,
                            QImage::Format_RGBA8888);
