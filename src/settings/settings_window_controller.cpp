@@ -22,11 +22,15 @@ constexpr int kInitialHeight = 420;
 constexpr int kMinimumWidth = 320;
 constexpr int kMinimumHeight = 220;
 constexpr int kSettlingMs = 500;
+// After the first exposure, how long to keep looking for decorations that a window manager
+// announces late (milliseconds after exposure).
+constexpr int kLateDecorationChecksMs[] = {100, 300, 1000, 2500};
 
 QMargins marginsOf(const QWidget* w) {
     const QWindow* handle = w->windowHandle();
     return handle ? handle->frameMargins() : QMargins();
 }
+
 }  // namespace
 
 SettingsWindowController::SettingsWindowController(Settings& settings,
@@ -51,9 +55,9 @@ void SettingsWindowController::show(Updater* updater) {
     // Only from here on is this the window whose moves are stored.
     if (window_) window_->deleteLater();
     window_ = w;
-    placing_ = stored;
+    placement_ = Placement{stored, QMargins(), QRect(), false, false};
     settling_ = false;
-    lastFrame_ = w->frameGeometry();
+    lastFrame_ = frameOf(w);
 }
 
 void SettingsWindowController::orderOutIfExists() {
@@ -99,11 +103,21 @@ std::optional<QRect> SettingsWindowController::storedFrame() const {
     return std::nullopt;
 }
 
+QMargins SettingsWindowController::effectiveMargins(const QWidget* w) const {
+    const QMargins m = marginsOf(w);
+    return m.isNull() ? knownMargins_ : m;
+}
+
+// The whole frame: the client area, which Qt always knows exactly, grown by the decorations.
+// (The widget's own frame rectangle can lag behind while a window manager frames the
+// window, and then briefly reads 1 x 1.)
+QRect SettingsWindowController::frameOf(const QWidget* w) const {
+    return w->geometry().marginsAdded(effectiveMargins(w));
+}
+
 QRect SettingsWindowController::wantedFrame(QWidget* w, const std::optional<QRect>& frame) const {
     if (frame) return *frame;
-    QMargins m = marginsOf(w);
-    if (m.isNull()) m = knownMargins_;
-    QRect centred(QPoint(), w->size().grownBy(m));
+    QRect centred(QPoint(), w->size().grownBy(effectiveMargins(w)));
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (screen) centred.moveCenter(screen->availableGeometry().center());
@@ -111,21 +125,44 @@ QRect SettingsWindowController::wantedFrame(QWidget* w, const std::optional<QRec
 }
 
 void SettingsWindowController::place(QWidget* w, const QRect& wanted) {
-    QMargins m = marginsOf(w);
-    if (m.isNull()) m = knownMargins_;
-    const QSize client = wanted.size().shrunkBy(m);
-    if (w->size() != client) w->resize(client);
-    if (w->frameGeometry().topLeft() != wanted.topLeft()) w->move(wanted.topLeft());
+    const QMargins m = effectiveMargins(w);
+    const QRect client = wanted.marginsRemoved(m);
+    if (w->size() != client.size()) w->resize(client.size());
+    // Qt moves a window by its frame once it knows the decorations; until then, by its
+    // client area, which then goes where the decorations will leave it.
+    const QPoint target = marginsOf(w).isNull() ? client.topLeft() : wanted.topLeft();
+    if (w->pos() != target || frameOf(w) != wanted) w->move(target);
 }
 
-void SettingsWindowController::finishPlacement() {
-    const std::optional<QRect> stored = *placing_;
-    placing_.reset();
-    const QMargins margins = marginsOf(window_);
-    if (!margins.isNull()) knownMargins_ = margins;
-    const QRect wanted = wantedFrame(window_, stored);
+void SettingsWindowController::exposed() {
+    placement_->exposed = true;
+    correctPlacement();
+    // Some window managers announce their decorations only after the window is shown.
+    for (int ms : kLateDecorationChecksMs)
+        QTimer::singleShot(ms, window_, [this, w = window_] {
+            if (w == window_) correctPlacement();
+        });
+}
+
+void SettingsWindowController::correctPlacement() {
+    if (!placement_ || !placement_->exposed) return;
+    const QMargins real = marginsOf(window_);
+    if (!real.isNull()) knownMargins_ = real;
+    const QMargins m = effectiveMargins(window_);
+    if (placement_->checkedOnce) {
+        if (m == placement_->margins) return;
+        // Once the user has moved or resized the window, its frame is theirs.
+        if (window_->geometry() != placement_->client) {
+            placement_.reset();
+            return;
+        }
+    }
+    placement_->checkedOnce = true;
+    placement_->margins = m;
+    const QRect wanted = wantedFrame(window_, placement_->frame);
     lastFrame_ = wanted;
-    if (window_->frameGeometry() == wanted) return;
+    placement_->client = wanted.marginsRemoved(m);
+    if (frameOf(window_) == wanted) return;
     // The window system may answer the correction with intermediate geometries before the
     // wanted one; those are not the user's moves either. That ends with the wanted frame,
     // or at the latest after a moment.
@@ -139,33 +176,28 @@ void SettingsWindowController::finishPlacement() {
 bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event) {
     if (!window_ || !window_->isVisible()) return false;
     if (watched == window_->windowHandle()) {
-        if (event->type() == QEvent::Expose && placing_ && window_->windowHandle()->isExposed())
-            finishPlacement();
+        if (event->type() == QEvent::Expose && placement_ && !placement_->exposed &&
+            window_->windowHandle()->isExposed())
+            exposed();
         return false;
     }
     if (watched != window_.data()) return false;
-    switch (event->type()) {
-        case QEvent::Move:
-        case QEvent::Resize:
-            if (placing_) break;
-            if (settling_) {
-                if (window_->frameGeometry() == lastFrame_) settling_ = false;
-                break;
-            }
-            storeFrameIfChanged();
-            break;
-        default:
-            break;
+    if (event->type() != QEvent::Move && event->type() != QEvent::Resize) return false;
+    if (placement_ && !placement_->exposed) return false;  // still being set up
+    if (settling_) {
+        if (frameOf(window_) == lastFrame_) settling_ = false;
+        return false;
     }
+    correctPlacement();
+    if (!settling_) storeFrameIfChanged();
     return false;
 }
 
 void SettingsWindowController::storeFrameIfChanged() {
-    const QRect frame = window_->frameGeometry();
-    // While a window manager frames the window, Qt can briefly report a frame that does not
-    // even hold the window's client area; such a frame is no position the user chose.
-    if (frame == lastFrame_ || !frame.contains(window_->geometry())) return;
+    const QRect frame = frameOf(window_);
+    if (frame == lastFrame_) return;
     lastFrame_ = frame;
+    placement_.reset();  // from now on the frame is the user's
     settings_.defaults().setText(keys::settingsWindowFrame, toString(toGlobal(QRectF(frame))));
 }
 

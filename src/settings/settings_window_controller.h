@@ -38,13 +38,20 @@ class SettingsWindowController final : public QObject, public SettingsWindowOpen
     QWidget* buildWindow(Updater* updater);
     // The stored frame in Qt coordinates, when one is stored and lies on a screen.
     std::optional<QRect> storedFrame() const;
+    // The window system's decorations of `w`, or those of the last window while they are
+    // not known yet.
+    QMargins effectiveMargins(const QWidget* w) const;
+    QRect frameOf(const QWidget* w) const;
     // The frame `w` should have: `frame`, or centred on the screen with the pointer.
     QRect wantedFrame(QWidget* w, const std::optional<QRect>& frame) const;
     // Moves and sizes `w` so that its frame becomes `wanted`.
     void place(QWidget* w, const QRect& wanted);
-    // Once the new window is on screen (first exposed), its decorations are known: when
-    // the window system put the frame elsewhere than wanted, it is placed once more.
-    void finishPlacement();
+    // The new window is on screen: its decorations are known now or soon.
+    void exposed();
+    // When the decorations turn out to differ from those the window was placed with, and
+    // the user has not moved the window yet, places it once more so that its whole frame is
+    // where it should be.
+    void correctPlacement();
     void storeFrameIfChanged();
 
     Settings& settings_;
@@ -55,9 +62,15 @@ class SettingsWindowController final : public QObject, public SettingsWindowOpen
     QRect lastFrame_;
     // The window manager's decoration sizes as last seen (none before the first window).
     QMargins knownMargins_;
-    // Set while the current window is being placed: its stored frame, or none for centred.
-    // Moves and resizes during placement are the window system's, not the user's.
-    std::optional<std::optional<QRect>> placing_;
+    // How the current window was placed, until the user moves or resizes it.
+    struct Placement {
+        std::optional<QRect> frame;  // the stored frame; none: centred
+        QMargins margins;            // the decorations it was last placed with
+        QRect client;                // where that put its client area
+        bool exposed = false;
+        bool checkedOnce = false;
+    };
+    std::optional<Placement> placement_;
     // While the window system carries out a correction of the placement.
     bool settling_ = false;
 };
