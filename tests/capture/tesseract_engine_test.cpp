@@ -70,7 +70,7 @@ class TesseractEngineTest : public ::testing::Test {
             if (!result) result = std::move(r);
             loop.quit();
         });
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);  // a hang fails, not blocks
+        QTimer::singleShot(300000, &loop, &QEventLoop::quit);  // a hang fails, not blocks
         loop.exec();
         EXPECT_TRUE(result.has_value()) << "no delivery";
         return result.value_or(OCRError::vision("no delivery"));

@@ -3,6 +3,7 @@ key into the settings file, also with a German layout, and Escape cancels."""
 import configparser
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from x11_session import XSession  # noqa: E402
@@ -16,6 +17,15 @@ def stored_hotkey(session):
     config = configparser.ConfigParser(interpolation=None)
     config.read(os.path.join(session.env["XDG_CONFIG_HOME"], "quillet", "quillet.conf"))
     return config.get("General", "hotkeyString", fallback=None)
+
+
+def wait_for_stored(session, expected, timeout=10.0):
+    # The driver reports the assignment while it is being announced, just before the store
+    # writes it: give the write its moment.
+    deadline = time.monotonic() + timeout
+    while stored_hotkey(session) != expected and time.monotonic() < deadline:
+        time.sleep(0.05)
+    assert stored_hotkey(session) == expected, stored_hotkey(session)
 
 
 def main():
@@ -45,7 +55,7 @@ def main():
         click()
         session.run("xdotool", "key", "ctrl+alt+5")
         recorder.expect("hotkeyString=ctrl+alt+5")
-        assert stored_hotkey(session) == "ctrl+alt+5", stored_hotkey(session)
+        wait_for_stored(session, "ctrl+alt+5")
 
         # Canonical order whatever the order of pressing, Ctrl+Q included.
         click()
@@ -57,7 +67,7 @@ def main():
         click()
         session.run("xdotool", "key", "ctrl+z")
         recorder.expect("hotkeyString=ctrl+y")
-        assert stored_hotkey(session) == "ctrl+y"
+        wait_for_stored(session, "ctrl+y")
         print("ok")
 
 
