@@ -353,14 +353,19 @@ def ocr_words(s, rect, scale=3):
     x, y, w, h = rect
     image = os.path.join(s.tmp, "ocr-region.png")
     s.x("import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage", image)
-    s.x("convert", image, "-scale", f"{scale * 100}%", image)
+    # Padded in the region's own background colour: tesseract misses words that touch the edge.
+    pad = 10 * scale
+    background = "#" + region_pixels(s, (x, y, 1, 1))[:3].hex()
+    s.x("convert", image, "-scale", f"{scale * 100}%", "-bordercolor", background, "-border",
+        str(pad), image)
     tsv = s.x("tesseract", image, "-", "--psm", "6", "tsv")
     words = []
     for row in tsv.splitlines()[1:]:
         cols = row.split("\t")
         if len(cols) == 12 and cols[11].strip() and float(cols[10]) > 0:
             left, top, width, height = map(int, cols[6:10])
-            words.append((cols[11], x + (left + width / 2) / scale, y + (top + height / 2) / scale))
+            words.append((cols[11], x + (left - pad + width / 2) / scale,
+                          y + (top - pad + height / 2) / scale))
     return words
 
 
@@ -444,3 +449,15 @@ def select_region(s, x1, y1, x2, y2):
     wait_until(lambda: len(s.overlay_windows()) == len(s.screens), what="the overlay")
     time.sleep(0.2)  # the overlay has just been mapped; let it take the pointer
     s.drag(x1, y1, x2, y2)
+
+
+def settled_tray_icon(s, timeout=30.0):
+    """The tray icon's place once the tray host has embedded it and stopped moving it (before
+    that the icon window may still sit at the root window's corner)."""
+    seen = []
+
+    def settled():
+        seen.append(s.tray_icon())
+        return seen[-1] if len(seen) >= 4 and seen[-1] and len(set(seen[-4:])) == 1 else None
+
+    return wait_until(settled, timeout=timeout, interval=0.15, what="the tray icon to settle")
