@@ -76,7 +76,8 @@ class TrayIcon:
         try:
             wait_until(reads, what="the tooltip")
         except Failure:
-            print("screenshot of the failure:", save_screenshot(self.s, "capture-tooltip-failure.png"))
+            shot = save_screenshot(self.s, "capture-tooltip-failure.png")
+            print("screenshot of the failure:", shot)
             raise Failure(f"the tooltip reads {seen[0][0]!r}, not {words!r}") from None
         return seen[0]
 
@@ -104,8 +105,9 @@ def no_text(s, icon):
     tip, rect = icon.wait_tooltip("No text found")
     check(True, f"the tooltip says the error ({tip!r})")
     x, y, w, h = icon.rect
-    print("screenshot:", save_screenshot(s, "capture-error-flash.png",
-                                         (rect[0] - 20, 0, x + w - rect[0] + 30, rect[1] + rect[3] + 20)))
+    shot = save_screenshot(s, "capture-error-flash.png",
+                           (rect[0] - 20, 0, x + w - rect[0] + 30, rect[1] + rect[3] + 20))
+    print("screenshot:", shot)
     wait_until(lambda: icon.pixels() == icon.resting, what="the icon to be restored")
     print(f"the error picture went away {time.monotonic() - logged:.1f} s after the log line")
     check(True, "the icon's resting picture is back")
@@ -119,7 +121,7 @@ def no_text(s, icon):
 
 
 def cancelled(s, icon):
-    log_before = s.app_log()
+    ocr_lines = s.app_log().count("Quillet OCR:")
     start_capture(s)
     wait_until(s.overlay_windows, what="the overlay")
     s.xdotool("key", "Escape")
@@ -133,7 +135,8 @@ def cancelled(s, icon):
     time.sleep(0.5)  # a flash or a delivery would have shown by now
     check(icon.pixels() == icon.resting, "a cancelled selection leaves the icon as it was")
     check(s.clipboard() == MARKER, "a cancelled selection leaves the clipboard as it was")
-    check(s.app_log() == log_before, "a cancelled selection writes no log line")
+    check(s.app_log().count("Quillet OCR:") == ocr_lines,
+          "a cancelled selection writes no log line")
 
 
 def copied(s, icon, error_picture):

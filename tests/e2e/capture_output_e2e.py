@@ -59,8 +59,8 @@ def popup_only(s, window):
     g = s.geometry(popup)
     x1, y1, x2, _ = corners
     # The picture has the dragged rectangle drawn in, to show where the popup sits under it.
-    shot = save_screenshot(s, "capture-popup-under-selection.png",
-                           (x1 - 40, y1 - 40, max(x2, g[0] + g[2]) - x1 + 80, g[1] + g[3] - y1 + 80))
+    region = (x1 - 40, y1 - 40, max(x2, g[0] + g[2]) - x1 + 80, g[1] + g[3] - y1 + 80)
+    shot = save_screenshot(s, "capture-popup-under-selection.png", region)
     s.x("convert", shot, "-fill", "none", "-stroke", "#3478f6", "-draw",
         f"rectangle 40,40 {x2 - x1 + 40},{corners[3] - y1 + 40}", shot)
     print("screenshot (the selection drawn in):", shot)

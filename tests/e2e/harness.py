@@ -438,7 +438,8 @@ class TextWindow:
         wait_until(lambda: region_has_ink(s, self.rect), what="the text window to be painted")
 
     def clicks(self):
-        return [(int(m.group(1)), int(m.group(2))) for m in self.output.matching(r"click (-?\d+) (-?\d+)")]
+        found = self.output.matching(r"click (-?\d+) (-?\d+)")
+        return [(int(m.group(1)), int(m.group(2))) for m in found]
 
     def keys(self):
         return [m.group(1) for m in self.output.matching(r"key (.*)")]
