@@ -8,7 +8,7 @@ closes it. Both: the clipboard already holds the text when the popup appears.
 import time
 
 from harness import (Failure, Session, TextWindow, popup_window, save_screenshot, select_region,
-                     wait_clipboard, wait_until, RECOGNITION_TIMEOUT)
+                     wait_clipboard, wait_ui, wait_until, RECOGNITION_TIMEOUT)
 
 LINES = ["Meeting moved to Thursday", "Room 214 at 10 am"]
 POPUP_SIZE = (360, 240)  # the default content size; no size is stored in a fresh session
@@ -52,7 +52,7 @@ def copy_button(geometry):
 
 def popup_only(s, window):
     s.set_clipboard(MARKER)
-    wait_until(lambda: s.clipboard() == MARKER, what="the marker on the clipboard")
+    wait_ui(lambda: s.clipboard() == MARKER, what="the marker on the clipboard")
     corners = capture(s, window)
     popup = wait_popup(s)
     check_position(s, popup, corners, "popup only")
@@ -79,8 +79,8 @@ def popup_only(s, window):
     clicks_before = len(window.clicks())
     s.xdotool("mousemove", *target)
     s.xdotool("click", 1)
-    wait_until(lambda: popup_window(s) is None, what="the outside click to close the popup")
-    wait_until(lambda: len(window.clicks()) > clicks_before, what="the click in the text window")
+    wait_ui(lambda: popup_window(s) is None, what="the outside click to close the popup")
+    wait_ui(lambda: len(window.clicks()) > clicks_before, what="the click in the text window")
     check(window.clicks()[-1] == (target[0] - wx, target[1] - wy),
           f"popup only: an outside click closes the popup and reaches the window below "
           f"({window.clicks()[-1]})")
@@ -89,20 +89,20 @@ def popup_only(s, window):
     capture(s, window)
     wait_popup(s)
     s.xdotool("key", "Escape")
-    wait_until(lambda: popup_window(s) is None, what="Escape to close the popup")
+    wait_ui(lambda: popup_window(s) is None, what="Escape to close the popup")
     check(True, "popup only: Escape closes the popup")
     check(s.clipboard() == window.text, "popup only: a second capture leaves the clipboard alone")
 
 
 def both(s, window):
     s.set_clipboard(MARKER)
-    wait_until(lambda: s.clipboard() == MARKER, what="the marker on the clipboard")
+    wait_ui(lambda: s.clipboard() == MARKER, what="the marker on the clipboard")
     corners = capture(s, window)
     popup = wait_popup(s)
     check(s.clipboard() == window.text, "both: the clipboard holds the text when the popup shows")
     check_position(s, popup, corners, "both")
     s.xdotool("key", "Escape")
-    wait_until(lambda: popup_window(s) is None, what="Escape to close the popup")
+    wait_ui(lambda: popup_window(s) is None, what="Escape to close the popup")
     check(s.clipboard() == window.text, "both: closing the popup keeps the clipboard")
 
 

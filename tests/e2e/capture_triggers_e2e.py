@@ -6,7 +6,7 @@ read as well."""
 import time
 
 from harness import (Failure, Session, TextWindow, app_windows, ocr_words, popup_window,
-                     save_screenshot, select_region, settled_tray_icon, wait_clipboard, wait_until)
+                     save_screenshot, select_region, settled_tray_icon, wait_clipboard, wait_ui)
 
 LINES = ["Quillet reads this line", "and the second one 42"]
 DARK_LINES = ["Light letters on a dark window", "Invoice 7035 paid"]
@@ -22,7 +22,7 @@ def capture_and_check(s, window, start, what):
     """Starts a capture with `start`, drags over the window and checks the clipboard."""
     marker = f"before the capture by {what}"
     s.set_clipboard(marker)
-    wait_until(lambda: s.clipboard() == marker, what="the marker on the clipboard")
+    wait_ui(lambda: s.clipboard() == marker, what="the marker on the clipboard")
     begun = time.monotonic()
     start()
     x, y, w, h = window.rect
@@ -44,9 +44,9 @@ def open_menu_and_choose(s, title):
                 return x, y, w, h
         return None
 
-    rect = wait_until(menu, what="the tray menu")
+    rect = wait_ui(menu, what="the tray menu")
     time.sleep(0.3)  # let the menu paint its items
-    words = wait_until(lambda: [(t, x, y) for t, x, y in ocr_words(s, rect)
+    words = wait_ui(lambda: [(t, x, y) for t, x, y in ocr_words(s, rect)
                                 if t == title.split()[0]], what=f"{title!r} on screen")
     x, y, w, h = rect
     shot = save_screenshot(s, "capture-tray-menu.png", (x - 200, 0, w + 260, y + h + 40))
@@ -75,7 +75,7 @@ def main():
         # The grab takes the O: the window that had the focus never sees it.
         s.xdotool("windowfocus", "--sync", window.id)
         s.xdotool("key", "a")
-        wait_until(lambda: "a" in window.keys(), what="a key to reach the text window")
+        wait_ui(lambda: "a" in window.keys(), what="a key to reach the text window")
         check(not {"o", "O"} & set(window.keys()), "the shortcut's O never reached the window")
 
         def command_line():

@@ -2,7 +2,7 @@
 selection that crosses the boundary reads the text on the second monitor, whichever side the
 drag starts on; a popup for it opens on the second monitor, under the selection."""
 from harness import (Failure, Session, TextWindow, popup_window, select_region, wait_clipboard,
-                     wait_until, RECOGNITION_TIMEOUT)
+                     wait_ui, wait_until, RECOGNITION_TIMEOUT)
 
 WIDTH = 1920
 LINES = ["Text on the second monitor", "read across the boundary"]
@@ -17,11 +17,11 @@ def check(condition, message):
 def capture(s, x1, y1, x2, y2, what):
     marker = "before " + what
     s.set_clipboard(marker)
-    wait_until(lambda: s.clipboard() == marker, what="the marker on the clipboard")
+    wait_ui(lambda: s.clipboard() == marker, what="the marker on the clipboard")
     r = s.run_quillet("--capture")
     if r.returncode != 0:
         raise Failure(f"quillet --capture exited {r.returncode}: {r.stderr}")
-    overlays = wait_until(lambda: s.overlay_windows() if len(s.overlay_windows()) == 2 else None,
+    overlays = wait_ui(lambda: s.overlay_windows() if len(s.overlay_windows()) == 2 else None,
                           what="an overlay on each monitor")
     xs = sorted(s.geometry(w)[0] for w in overlays)
     check(xs == [0, WIDTH], f"{what}: one overlay per monitor, at x {xs}")
@@ -48,14 +48,14 @@ def main():
         check((px, py) == ((left + right) // 2, bottom + 8),
               f"the popup is under the selection on the second monitor ({px}, {py})")
         s.xdotool("key", "Escape")
-        wait_until(lambda: popup_window(s) is None, what="Escape to close the popup")
+        wait_ui(lambda: popup_window(s) is None, what="Escape to close the popup")
 
         capture(s, right, bottom, left, top, "a drag back into the first monitor")
         wait_clipboard(s, window.text)
         check(True, "a drag from the second monitor back into the first reads the text")
         wait_until(lambda: popup_window(s), timeout=RECOGNITION_TIMEOUT, what="the popup")
         s.xdotool("key", "Escape")
-        wait_until(lambda: popup_window(s) is None, what="Escape to close the popup")
+        wait_ui(lambda: popup_window(s) is None, what="Escape to close the popup")
     print("capture across two monitors: all checks passed")
 
 

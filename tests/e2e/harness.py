@@ -311,7 +311,10 @@ class Session:
 # Generic tools for reading what is on the screen and what reached a test window.
 
 POPUP_TITLE = "Quillet \u2014 Recognized Text"
-RECOGNITION_TIMEOUT = 20.0  # the first recognition loads the models; CI machines are slow
+# Upper bounds only: a loaded machine (two cores, tests in parallel) needs many seconds for
+# what takes a fraction of one here, and the first recognition also loads the models.
+RECOGNITION_TIMEOUT = 60.0
+UI_TIMEOUT = 30.0
 
 
 def screenshot_dir():
@@ -435,7 +438,8 @@ class TextWindow:
         self.output = LineReader(self.proc.stdout)
         self.id = s.windows(name=title)[0]
         self.rect = s.geometry(self.id)
-        wait_until(lambda: region_has_ink(s, self.rect), what="the text window to be painted")
+        wait_until(lambda: region_has_ink(s, self.rect), timeout=UI_TIMEOUT,
+                   what="the text window to be painted")
 
     def clicks(self):
         found = self.output.matching(r"click (-?\d+) (-?\d+)")
@@ -447,7 +451,8 @@ class TextWindow:
 
 def select_region(s, x1, y1, x2, y2):
     """Waits for the overlay on every monitor, then drags from (x1, y1) to (x2, y2)."""
-    wait_until(lambda: len(s.overlay_windows()) == len(s.screens), what="the overlay")
+    wait_until(lambda: len(s.overlay_windows()) == len(s.screens), timeout=UI_TIMEOUT,
+               what="the overlay")
     time.sleep(0.2)  # the overlay has just been mapped; let it take the pointer
     s.drag(x1, y1, x2, y2)
 
@@ -462,3 +467,8 @@ def settled_tray_icon(s, timeout=30.0):
         return seen[-1] if len(seen) >= 4 and seen[-1] and len(set(seen[-4:])) == 1 else None
 
     return wait_until(settled, timeout=timeout, interval=0.15, what="the tray icon to settle")
+
+
+def wait_ui(predicate, what, timeout=UI_TIMEOUT):
+    """wait_until with a bound that suits a loaded machine."""
+    return wait_until(predicate, timeout=timeout, what=what)
