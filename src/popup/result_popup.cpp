@@ -1,5 +1,6 @@
 #include "popup/result_popup.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "popup/contains_rtl.h"
@@ -46,7 +47,7 @@ void ResultPopup::show(const std::string& text, const Rect& near) {
         PanelContent{content, kResultPopupTitle, text, containsRTL(text)}, std::move(callbacks));
     if (!panel) return;
 
-    const Point origin = popupOrigin(near, panel->frameSize(), visibleFrame());
+    const Point origin = popupOrigin(near, panel->frameSize(), visibleFrame(near));
     panel->moveTo(origin);
     panel->showAndActivate();
 
@@ -56,9 +57,23 @@ void ResultPopup::show(const std::string& text, const Rect& near) {
     installDismissMonitors();
 }
 
-Rect ResultPopup::visibleFrame() {
-    if (std::optional<Rect> main = screens_.mainVisibleFrame()) return *main;
+Rect ResultPopup::visibleFrame(const Rect& near) {
+    // The screen that shows most of the capture (the first on a tie): limiting the panel by
+    // another screen, such as the primary one, would push it onto that screen, away from the
+    // text it belongs to. Only a capture on no screen at all falls back to the main screen.
     const std::vector<Rect> all = screens_.visibleFrames();
+    const Rect* best = nullptr;
+    double bestArea = 0;
+    for (const Rect& frame : all) {
+        const Rect common = frame.intersection(near);
+        const double area = std::max(0.0, common.width()) * std::max(0.0, common.height());
+        if (area > bestArea) {
+            best = &frame;
+            bestArea = area;
+        }
+    }
+    if (best) return *best;
+    if (std::optional<Rect> main = screens_.mainVisibleFrame()) return *main;
     if (!all.empty()) return all.front();
     return kFallbackVisibleFrame;
 }
@@ -115,7 +130,7 @@ void ResultPopup::copyText() {
 
 void ResultPopup::windowDidChangeFrame() {
     if (!panel_) return;
-    panel_->moveTo(popupOrigin(near_, panel_->frameSize(), visibleFrame()));
+    panel_->moveTo(popupOrigin(near_, panel_->frameSize(), visibleFrame(near_)));
 }
 
 void ResultPopup::windowDidResize() {

@@ -52,7 +52,8 @@ class ResultPopup final : public ResultDisplay, public std::enable_shared_from_t
   private:
     ResultPopup(MainQueue& queue, DefaultsStore& defaults, Pasteboard& pasteboard,
                 PopupPanelFactory& panels, EventMonitors& monitors, ScreenFrames& screens);
-    Rect visibleFrame();
+    // The visible frame the panel must stay inside: that of the screen showing the capture.
+    Rect visibleFrame(const Rect& near);
 
     MainQueue& queue_;
     DefaultsStore& defaults_;

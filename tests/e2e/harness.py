@@ -305,3 +305,170 @@ class Session:
         wait_until(lambda: self.windows(name=title), what="text window")
         time.sleep(0.3)
         return p
+
+
+# ---- Helpers of the capture tests -----------------------------------------------------------
+# Generic tools for reading what is on the screen and what reached a test window.
+
+POPUP_TITLE = "Quillet \u2014 Recognized Text"
+# Upper bounds only: a loaded machine (two cores, tests in parallel) needs many seconds for
+# what takes a fraction of one here, and the first recognition also loads the models.
+RECOGNITION_TIMEOUT = 60.0
+UI_TIMEOUT = 30.0
+
+
+def screenshot_dir():
+    """Where tests leave the screenshots worth looking at."""
+    path = os.environ.get("QUILLET_SCREENSHOT_DIR") or os.path.join(BUILD_DIR, "tests", "e2e",
+                                                                     "screenshots")
+    os.makedirs(path, exist_ok=True)
+    return path
+
+
+def save_screenshot(s, name, crop=None):
+    """A screenshot of the whole screen, or of crop (x, y, w, h), in screenshot_dir()."""
+    path = os.path.join(screenshot_dir(), name)
+    args = ["import", "-window", "root"]
+    if crop:
+        x, y, w, h = crop
+        args += ["-crop", f"{w}x{h}+{max(0, x)}+{max(0, y)}", "+repage"]
+    s.x(*args, path)
+    return path
+
+
+def region_pixels(s, rect):
+    """The raw RGB bytes of a screen region, for comparing what is shown there."""
+    x, y, w, h = rect
+    return subprocess.run(["import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage",
+                           "-depth", "8", "rgb:-"], env=s.env, capture_output=True, check=True,
+                          timeout=30).stdout
+
+
+def region_has_ink(s, rect):
+    """True when the region is not a single flat colour (something is painted there)."""
+    data = region_pixels(s, rect)
+    return len(set(data[i:i + 3] for i in range(0, len(data), 3))) > 1
+
+
+def ocr_words(s, rect, scale=3):
+    """Words that the tesseract command reads in a screen region: (text, centre x, centre y)
+    in root pixels. Used to find menu items the way a user finds them: by their titles."""
+    x, y, w, h = rect
+    image = os.path.join(s.tmp, "ocr-region.png")
+    s.x("import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "+repage", image)
+    # Padded in the region's own background colour: tesseract misses words that touch the edge.
+    pad = 10 * scale
+    background = "#" + region_pixels(s, (x, y, 1, 1))[:3].hex()
+    s.x("convert", image, "-scale", f"{scale * 100}%", "-bordercolor", background, "-border",
+        str(pad), image)
+    tsv = s.x("tesseract", image, "-", "--psm", "6", "tsv")
+    words = []
+    for row in tsv.splitlines()[1:]:
+        cols = row.split("\t")
+        if len(cols) == 12 and cols[11].strip() and float(cols[10]) > 0:
+            left, top, width, height = map(int, cols[6:10])
+            words.append((cols[11], x + (left - pad + width / 2) / scale,
+                          y + (top - pad + height / 2) / scale))
+    return words
+
+
+class LineReader:
+    """Collects the lines a child process prints (e.g. the text window's "click X Y")."""
+
+    def __init__(self, stream):
+        import threading
+        self.lines = []
+        self._thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
+        self._thread.start()
+
+    def _read(self, stream):
+        for line in iter(stream.readline, b""):
+            self.lines.append(line.decode(errors="replace").rstrip("\n"))
+
+    def matching(self, pattern):
+        return [m for m in (re.fullmatch(pattern, l) for l in list(self.lines)) if m]
+
+
+def app_windows(s):
+    """Quillet's visible windows with their geometry: [(id, (x, y, w, h))]."""
+    found = []
+    if not s.app:
+        return found
+    for w in s.windows(pid=s.app.pid):
+        try:
+            found.append((w, s.geometry(w)))
+        except subprocess.CalledProcessError:
+            pass  # unmapped between the search and the query
+    return found
+
+
+def popup_window(s):
+    """The visible result popup's window id, or None."""
+    found = s.windows(name=POPUP_TITLE)
+    return found[0] if found else None
+
+
+def wait_clipboard(s, text, timeout=RECOGNITION_TIMEOUT):
+    """Waits until the clipboard holds exactly `text`."""
+    last = []
+
+    def holds():
+        last[:] = [s.clipboard()]
+        return last[0] == text
+
+    try:
+        wait_until(holds, timeout=timeout, what="the clipboard")
+    except Failure:
+        raise Failure(f"the clipboard holds {last[0]!r}, not {text!r}") from None
+
+
+def wait_log(s, line, timeout=RECOGNITION_TIMEOUT):
+    """Waits until the program's output has the given line."""
+    wait_until(lambda: line in s.app_log().splitlines(), timeout=timeout,
+               what=f"the log line {line!r}")
+
+
+class TextWindow:
+    """A text window of the tests, shown and painted, with the lines it prints."""
+
+    def __init__(self, s, lines, title="e2e text", **kw):
+        self.lines = list(lines)
+        self.text = "\n".join(self.lines)
+        self.proc = s.show_text_window(self.lines, title=title, **kw)
+        self.output = LineReader(self.proc.stdout)
+        self.id = s.windows(name=title)[0]
+        self.rect = s.geometry(self.id)
+        wait_until(lambda: region_has_ink(s, self.rect), timeout=UI_TIMEOUT,
+                   what="the text window to be painted")
+
+    def clicks(self):
+        found = self.output.matching(r"click (-?\d+) (-?\d+)")
+        return [(int(m.group(1)), int(m.group(2))) for m in found]
+
+    def keys(self):
+        return [m.group(1) for m in self.output.matching(r"key (.*)")]
+
+
+def select_region(s, x1, y1, x2, y2):
+    """Waits for the overlay on every monitor, then drags from (x1, y1) to (x2, y2)."""
+    wait_until(lambda: len(s.overlay_windows()) == len(s.screens), timeout=UI_TIMEOUT,
+               what="the overlay")
+    time.sleep(0.2)  # the overlay has just been mapped; let it take the pointer
+    s.drag(x1, y1, x2, y2)
+
+
+def settled_tray_icon(s, timeout=30.0):
+    """The tray icon's place once the tray host has embedded it and stopped moving it (before
+    that the icon window may still sit at the root window's corner)."""
+    seen = []
+
+    def settled():
+        seen.append(s.tray_icon())
+        return seen[-1] if len(seen) >= 4 and seen[-1] and len(set(seen[-4:])) == 1 else None
+
+    return wait_until(settled, timeout=timeout, interval=0.15, what="the tray icon to settle")
+
+
+def wait_ui(predicate, what, timeout=UI_TIMEOUT):
+    """wait_until with a bound that suits a loaded machine."""
+    return wait_until(predicate, timeout=timeout, what=what)

@@ -162,15 +162,29 @@ TEST_F(ResultPopupTest, RightToLeftTextGetsARightToLeftPanel) {
     EXPECT_TRUE(panels.last()->content.rightToLeft);
 }
 
-TEST_F(ResultPopupTest, UsesTheMainScreenThenTheFirstScreenThenAFallbackFrame) {
-    // Several screens: the main screen's frame limits the panel even for a capture on another.
+TEST_F(ResultPopupTest, StaysOnTheScreenOfTheCaptureThenTheMainThenTheFirstThenAFallback) {
+    // Several screens: the panel stays on the screen that shows the capture, not the main one.
     screens.main = Rect(0, 0, 1920, 1050);
-    screens.all = {Rect(1920, 0, 1280, 1024), *screens.main};
+    screens.all = {*screens.main, Rect(1920, 0, 1280, 1024)};
     popup->show("a", Rect(2500, 500, 400, 100));
-    EXPECT_EQ(panels.last()->origin, Point(1920 - 360, 500 - 262 - 8));
+    EXPECT_EQ(panels.last()->origin, Point(2700, 500 - 262 - 8));
+    popup->show("near the right edge", Rect(3000, 500, 190, 100));
+    EXPECT_EQ(panels.last()->origin, Point(3200 - 360, 230));
 
+    // Across the boundary: the screen with the larger part of it; a tie goes to the first.
+    popup->show("mostly right", Rect(1800, 500, 400, 100));
+    EXPECT_EQ(panels.last()->origin, Point(2000, 230));
+    popup->show("mostly left", Rect(1500, 500, 500, 100));
+    EXPECT_EQ(panels.last()->origin, Point(1920 - 360, 230));
+    popup->show("even", Rect(1820, 500, 200, 100));
+    EXPECT_EQ(panels.last()->origin, Point(1920 - 360, 230));
+
+    // A capture on no screen: the main screen's frame limits it, else the first screen's.
+    popup->show("off screen", Rect(5000, 500, 100, 100));
+    EXPECT_EQ(panels.last()->origin, Point(1920 - 360, 230));
     screens.main.reset();
-    popup->show("b", Rect(3000, 500, 400, 100));
+    screens.all = {Rect(1920, 0, 1280, 1024), Rect(0, 0, 1920, 1050)};
+    popup->show("b", Rect(5000, 500, 400, 100));
     EXPECT_EQ(panels.last()->origin, Point(3200 - 360, 230));
 
     screens.all.clear();
