@@ -143,7 +143,10 @@ class Session:
         return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
 
     def click(self, x, y, button=1):
-        self.run("xdotool", "mousemove", "--sync", str(x), str(y))
+        # No --sync: it waits for the pointer to move, forever when it is already there.
+        self.run("xdotool", "mousemove", str(x), str(y))
+        wait_until(lambda: self.run("xdotool", "getmouselocation").startswith(f"x:{x} y:{y} "),
+                   what="the pointer to arrive")
         self.run("xdotool", "click", str(button))
 
     def clipboard(self):
