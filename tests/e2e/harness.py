@@ -443,10 +443,38 @@ def settings_window(session, timeout=15.0):
                       timeout=timeout, what="the settings window")
 
 
+def embedded_tray_icon(session):
+    """Like Session.tray_icon, but only once the tray host has taken the icon in: before that
+    Qt's icon window is a top-level window at the screen's corner, where a click misses."""
+    tree = session.x("xwininfo", "-root", "-tree")
+    for line in tree.splitlines():
+        m = re.match(r'(\s*)(0x[0-9a-f]+) "[^"]*": \("quillet" "[^"]*"\)\s+'
+                     r'(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)', line)
+        # The root window's own children are indented by five spaces, their children deeper.
+        if m and len(m.group(1)) > 5:
+            w, h, x, y = map(int, m.groups()[2:])
+            if 1 < w <= 64 and 1 < h <= 64 and y < 40:
+                return x, y, w, h
+    return None
+
+
+def click_embedded_tray(session, button=1, timeout=15.0):
+    """Clicks the tray icon once it sits still in the tray host."""
+    seen = []
+
+    def settled():
+        seen.append(embedded_tray_icon(session))
+        return seen[-1] if len(seen) > 1 and seen[-1] and seen[-1] == seen[-2] else None
+
+    x, y, w, h = wait_until(settled, timeout=timeout, interval=0.1, what="the embedded tray icon")
+    session.xdotool("mousemove", x + w // 2, y + h // 2)
+    session.xdotool("click", button)
+
+
 def tray_menu_choose(session, item, timeout=15.0):
     """Opens the tray icon's menu with a right click and clicks the entry that reads `item`."""
     before = set(session.windows(pid=session.app.pid))
-    session.click_tray(3)
+    click_embedded_tray(session, 3)
 
     def menu():
         for w in session.windows(pid=session.app.pid):

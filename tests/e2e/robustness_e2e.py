@@ -5,8 +5,9 @@ import os
 import stat
 import subprocess
 
-from harness import (QUILLET, Failure, Session, WindowImage, click_text, find_text,
-                     settings_window, start_program, wait_until, without_file_permission_override)
+from harness import (QUILLET, Failure, Session, WindowImage, click_text, embedded_tray_icon,
+                     find_text, settings_window, start_program, wait_until,
+                     without_file_permission_override)
 
 INSTALL_HINT = "install the tesseract-ocr-eng package"
 REINSTALL_HINT = "reinstall the Tesseract language packages"
@@ -20,7 +21,7 @@ def check(condition, message):
 def tooltip_text(s):
     """Hovers the tray icon and reads the tool tip that opens."""
     before = set(s.windows(pid=s.app.pid))
-    x, y, w, h = s.tray_icon()
+    x, y, w, h = wait_until(lambda: embedded_tray_icon(s), what="the tray icon")
     s.xdotool("mousemove", x + w // 2 - 2, y + h // 2)
     s.xdotool("mousemove", x + w // 2, y + h // 2)
 
