@@ -94,6 +94,7 @@ def settings_folder_read_only():
         before = open(s.config_path(), "rb").read()
         os.chmod(s.config_path(), 0o444)
         os.chmod(folder, 0o555)
+        os.chmod(s.config_home, 0o555)  # no autostart folder can be made either
         try:
             start_program(s, without_file_permission_override() + [QUILLET, "--settings"])
             window = settings_window(s)
@@ -101,13 +102,17 @@ def settings_folder_read_only():
             click_text(s, "Popup Only", window)
             click_text(s, "Shutter sound", window)
             click_text(s, "Shutter sound", window)
-            find_text(s, "Popup Only", window)
+            click_text(s, "Launch at login", window)
             failure = f"Settings: could not write {s.config_path()}"
-            wait_until(lambda: failure in s.app_log(), timeout=5, what=f"the log line {failure}")
+            autostart = ("LaunchAtLogin toggle failed: cannot create the directory "
+                         f"{s.config_home}/autostart")
+            wait_until(lambda: failure in s.app_log() and autostart in s.app_log(), timeout=5,
+                       what=f"the log lines {failure!r} and {autostart!r}")
             check(s.app_log().count("Settings:") == 1, f"not one line:\n{s.app_log()}")
             print("log:", s.app_log().strip())
             check(open(s.config_path(), "rb").read() == before, "the settings file changed")
             check(sorted(os.listdir(folder)) == ["quillet.conf"], os.listdir(folder))
+            check(sorted(os.listdir(s.config_home)) == ["quillet"], os.listdir(s.config_home))
 
             # The choice holds for this run: popup only, nothing on the clipboard.
             s.set_clipboard("untouched")
@@ -124,6 +129,7 @@ def settings_folder_read_only():
 
             # Once the folder may be written again, the next change stores every choice of
             # this run, the earlier ones included.
+            os.chmod(s.config_home, 0o755)
             os.chmod(folder, 0o755)
             os.chmod(s.config_path(), 0o644)
             s.run_quillet("--settings")
@@ -132,10 +138,11 @@ def settings_folder_read_only():
             wait_until(lambda: s.read_config().get("showNotification") == "false", timeout=5,
                        what="the change to reach the file")
             config = s.read_config()
-            check(config.get("outputMode") == "popup" and config.get("shutterSound") == "false",
-                  f"earlier choices lost: {config}")
+            check(config.get("outputMode") == "popup" and config.get("shutterSound") == "false"
+                  and config.get("launchAtLogin") == "true", f"earlier choices lost: {config}")
             check(s.app_log().count("Settings:") == 1, f"not one line:\n{s.app_log()}")
         finally:
+            os.chmod(s.config_home, stat.S_IRWXU)
             os.chmod(folder, stat.S_IRWXU)
             os.chmod(s.config_path(), 0o644)
 
