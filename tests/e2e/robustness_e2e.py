@@ -2,8 +2,10 @@
 tray icon and in the log, no crash, still capturing), and a settings folder it may not write
 (it runs on the user's choices, says so once, and leaves the file as it was)."""
 import os
+import shutil
 import stat
 import subprocess
+import tempfile
 
 from harness import (QUILLET, Failure, Session, WindowImage, click_text, embedded_tray_icon,
                      find_text, settings_window, start_program, wait_until,
@@ -64,27 +66,32 @@ def language_packs_missing():
 
     # The command line reader says the same and exits 2; a damaged model is told apart.
     ocr = os.path.join(os.path.dirname(QUILLET), "capture", "quillet-ocr")
-    with Session() as s:
-        image = os.path.join(s.tmp, "text.png")
-        s.x("convert", "-size", "300x60", "xc:white", "-pointsize", "24", "-draw",
-            "text 10,40 'Hello reader'", image)
-        empty, damaged = os.path.join(s.tmp, "empty"), os.path.join(s.tmp, "damaged")
+    tmp = tempfile.mkdtemp(prefix="quillet-e2e-ocr-")
+    try:
+        image = os.path.join(tmp, "text.png")
+        subprocess.run(["convert", "-size", "300x60", "xc:white", "-pointsize", "24", "-draw",
+                        "text 10,40 'Hello reader'", image], check=True)
+        empty, damaged = os.path.join(tmp, "empty"), os.path.join(tmp, "damaged")
         os.makedirs(empty)
         os.makedirs(damaged)
         with open(os.path.join(damaged, "eng.traineddata"), "wb") as f:
             f.write(os.urandom(65536))
-        missing = os.path.join(s.tmp, "absent")
+        missing = os.path.join(tmp, "absent")
         cases = [
             (empty, f"no usable Tesseract language model in {empty}: {INSTALL_HINT}"),
             (missing, f"no Tesseract language data found (set TESSDATA_PREFIX or {INSTALL_HINT})"),
-            (damaged, f'Tesseract could not load the models "eng" from {damaged}: {REINSTALL_HINT}'),
+            (damaged, f'Tesseract could not load the models "eng" from {damaged}: '
+                      f"{REINSTALL_HINT}"),
         ]
-
         for prefix, message in cases:
-            r = subprocess.run([ocr, image], env=dict(s.env, TESSDATA_PREFIX=prefix),
+            r = subprocess.run([ocr, image], env=dict(os.environ, TESSDATA_PREFIX=prefix,
+                                                      OMP_THREAD_LIMIT="1"),
                                capture_output=True, text=True, timeout=60)
-            check(r.returncode == 2 and r.stderr.strip() == f"OCR error: {message}" and not r.stdout,
+            check(r.returncode == 2 and r.stderr.strip() == f"OCR error: {message}"
+                  and not r.stdout,
                   f"TESSDATA_PREFIX={prefix}: status {r.returncode}, {r.stdout!r} {r.stderr!r}")
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
 
 
 def settings_folder_read_only():
