@@ -1,6 +1,7 @@
 """The program under conditions it cannot fix: no usable language pack (a clear message on the
-tray icon and in the log, no crash, still capturing), and a settings folder it may not write
-(it runs on the user's choices, says so once, and leaves the file as it was)."""
+tray icon and in the log, no crash, still capturing), a settings folder it may not write and a
+settings file it may not read (it runs on the user's choices or the defaults, says so once, and
+leaves the file as it was)."""
 import os
 import shutil
 import stat
@@ -18,6 +19,12 @@ REINSTALL_HINT = "reinstall the Tesseract language packages"
 def check(condition, message):
     if not condition:
         raise Failure(message)
+
+
+def program_refused(prefix, command):
+    """Proves the file permissions hold for the program (root ignores them without the prefix)."""
+    r = subprocess.run(prefix + ["sh", "-c", command], capture_output=True)
+    check(r.returncode != 0, f"this machine lets the program through: {command}")
 
 
 def tooltip_text(s):
@@ -103,7 +110,10 @@ def settings_folder_read_only():
         os.chmod(folder, 0o555)
         os.chmod(s.config_home, 0o555)  # no autostart folder can be made either
         try:
-            start_program(s, without_file_permission_override() + [QUILLET, "--settings"])
+            prefix = without_file_permission_override()
+            program_refused(prefix, f"echo >> '{s.config_path()}'")
+            program_refused(prefix, f"mkdir '{s.config_home}/autostart'")
+            start_program(s, prefix + [QUILLET, "--settings"])
             window = settings_window(s)
             # Each of these assignments fails to reach the file; the program says so once.
             click_text(s, "Popup Only", window)
@@ -154,7 +164,31 @@ def settings_folder_read_only():
             os.chmod(s.config_path(), 0o644)
 
 
+def settings_file_unreadable():
+    """A file the program may not even read: it starts from the defaults and never writes over
+    the user's file (that would replace it by the few values changed in this run)."""
+    with Session() as s:
+        s.write_config({"outputMode": "clipboard", "hotkeyString": "ctrl+alt+5"})
+        before = open(s.config_path(), "rb").read()
+        os.chmod(s.config_path(), 0)
+        try:
+            prefix = without_file_permission_override()
+            program_refused(prefix, f"cat '{s.config_path()}'")
+            start_program(s, prefix + [QUILLET, "--settings"])
+            window = settings_window(s)
+            find_text(s, "Shutter sound", window)
+            check(f"Settings: cannot read {s.config_path()}" in s.app_log(), s.app_log())
+            click_text(s, "Shutter sound", window)
+            wait_until(lambda: "Settings: could not write" in s.app_log(), timeout=5,
+                       what="the write failure in the log")
+            check(s.app.poll() is None, "the program is still running")
+        finally:
+            os.chmod(s.config_path(), 0o644)
+        check(open(s.config_path(), "rb").read() == before, "the unreadable file was replaced")
+
+
 if __name__ == "__main__":
     language_packs_missing()
     settings_folder_read_only()
+    settings_file_unreadable()
     print("robustness: all checks passed")
