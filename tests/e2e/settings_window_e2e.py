@@ -1,7 +1,7 @@
 """The settings window driven through its controls on a real X server: every change reaches
 quillet.conf at once, survives Quit and SIGTERM, is shown again by the restarted program and
-governs what it does (the shortcut captures, popup only leaves the clipboard alone); "Launch at
-login" writes and removes the autostart entry."""
+governs what it does (the shortcut captures, popup only leaves the clipboard alone), and the
+window opens where it was left; "Launch at login" writes and removes the autostart entry."""
 import os
 import re
 import shutil
@@ -92,6 +92,11 @@ def changes_survive_a_restart():
                                 "Enable global hotkey": True, "shortcut row": True})
         os.makedirs(os.path.dirname(SCREENSHOT), exist_ok=True)
         s.x("import", "-window", str(window), SCREENSHOT)
+        # Where the user put the window is kept as well (no window manager runs here, so the
+        # move is made as one would make it).
+        s.xdotool("windowmove", window, 900, 300)
+        wait_until(lambda: "settingsWindowFrame" in s.read_config(), timeout=5,
+                   what="the window frame in quillet.conf")
 
         tray_menu_choose(s, "Quit Quillet")
         app = s.app
@@ -105,6 +110,8 @@ def changes_survive_a_restart():
         r = s.run_quillet("--settings")
         check(r.returncode == 0, f"quillet --settings exited {r.returncode}: {r.stderr}")
         window = settings_window(s)
+        check(s.geometry(window) == (900, 300, 380, 420),
+              f"the window opened at {s.geometry(window)}, not where it was left")
         expect_form(s, window, {"mode": "Popup Only", "Shutter sound": False,
                                 "Show notification when copied": False,
                                 "Enable global hotkey": True, "Launch at login": False,
