@@ -10,7 +10,7 @@ import threading
 import time
 
 from harness import (Failure, Session, TextWindow, app_windows, ocr_words, region_pixels,
-                     save_screenshot, select_region, settled_tray_icon, wait_clipboard, wait_ui,
+                     save_screenshot, select_region, wait_clipboard, wait_ui,
                      wait_until, RECOGNITION_TIMEOUT)
 
 NO_TEXT = "Quillet OCR: No text found"
@@ -32,7 +32,7 @@ def start_capture(s):
 class TrayIcon:
     def __init__(self, s):
         self.s = s
-        self.rect = settled_tray_icon(s)
+        self.rect = s.settled_tray_icon()
         time.sleep(0.3)  # trayer paints its panel behind the icon
         self.resting = self.pixels()
 

@@ -6,7 +6,7 @@ read as well."""
 import time
 
 from harness import (Failure, Session, TextWindow, app_windows, ocr_words, popup_window,
-                     save_screenshot, select_region, settled_tray_icon, wait_clipboard, wait_ui)
+                     save_screenshot, select_region, wait_clipboard, wait_ui)
 
 LINES = ["Quillet reads this line", "and the second one 42"]
 DARK_LINES = ["Light letters on a dark window", "Invoice 7035 paid"]
@@ -35,7 +35,7 @@ def capture_and_check(s, window, start, what):
 
 def open_menu_and_choose(s, title):
     """Right-clicks the tray icon, finds the menu item by its title on screen and clicks it."""
-    icon = settled_tray_icon(s)
+    icon = s.settled_tray_icon()
     s.click_tray(3)
 
     def menu():
@@ -60,7 +60,7 @@ def main():
     config = {"outputMode": "clipboard", "hotkeyEnabled": True, "shutterSound": False}
     with Session(tray=True, config=config) as s:
         s.start_app()
-        settled_tray_icon(s)
+        s.settled_tray_icon()
         window = TextWindow(s, LINES, x=300, y=300)
 
         capture_and_check(s, window, lambda: s.click_tray(1), "the tray icon")

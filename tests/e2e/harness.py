@@ -151,19 +151,32 @@ class Session:
             x11.XCloseDisplay(display)
 
     def tray_icon(self):
-        """The icon window the tray host embedded for Quillet: (x, y, w, h) in root pixels."""
+        """The icon window the tray host embedded for Quillet: (x, y, w, h) in root pixels, or
+        None. Before the host takes it in, Qt's icon window is a top-level window at the
+        screen's corner, where a click misses: only a window below a top-level one counts."""
         tree = self.x("xwininfo", "-root", "-tree")
         for line in tree.splitlines():
-            m = re.match(r'\s*(0x[0-9a-f]+) "[^"]*": \("quillet" "[^"]*"\)\s+'
+            m = re.match(r'(\s*)(0x[0-9a-f]+) "[^"]*": \("quillet" "[^"]*"\)\s+'
                          r'(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)', line)
-            if m:
-                w, h, x, y = map(int, m.groups()[1:])
+            # The root window's own children are indented by five spaces, theirs deeper.
+            if m and len(m.group(1)) > 5:
+                w, h, x, y = map(int, m.groups()[2:])
                 if 1 < w <= 64 and 1 < h <= 64 and y < 40:
                     return x, y, w, h
         return None
 
-    def click_tray(self, button=1):
-        x, y, w, h = wait_until(self.tray_icon, what="the tray icon")
+    def settled_tray_icon(self, timeout=30.0):
+        """The tray icon's place once it is embedded and the host has stopped moving it."""
+        seen = []
+
+        def settled():
+            seen.append(self.tray_icon())
+            return seen[-1] if len(seen) >= 3 and seen[-1] and len(set(seen[-3:])) == 1 else None
+
+        return wait_until(settled, timeout=timeout, interval=0.1, what="the tray icon to settle")
+
+    def click_tray(self, button=1, timeout=30.0):
+        x, y, w, h = self.settled_tray_icon(timeout)
         self.xdotool("mousemove", x + w // 2, y + h // 2)
         self.xdotool("click", button)
 
@@ -457,18 +470,251 @@ def select_region(s, x1, y1, x2, y2):
     s.drag(x1, y1, x2, y2)
 
 
-def settled_tray_icon(s, timeout=30.0):
-    """The tray icon's place once the tray host has embedded it and stopped moving it (before
-    that the icon window may still sit at the root window's corner)."""
-    seen = []
-
-    def settled():
-        seen.append(s.tray_icon())
-        return seen[-1] if len(seen) >= 4 and seen[-1] and len(set(seen[-4:])) == 1 else None
-
-    return wait_until(settled, timeout=timeout, interval=0.15, what="the tray icon to settle")
-
-
 def wait_ui(predicate, what, timeout=UI_TIMEOUT):
     """wait_until with a bound that suits a loaded machine."""
     return wait_until(predicate, timeout=timeout, what=what)
+
+# ---- Reading and driving windows by their visible text; sound through a pipe sink ----------
+# (Added for the settings and robustness tests. Words are found the way a user finds them: in
+# a screenshot of the window, read by the tesseract command line tool.)
+
+def _normalised(word):
+    return "".join(c for c in word.lower() if c.isalnum())
+
+
+def _same_word(wanted, read):
+    """Letters and digits must agree; a colon asked for must be read too (it tells the label
+    "Shortcut:" from the heading "Keyboard Shortcut"). Other punctuation is often misread."""
+    return _normalised(wanted) == _normalised(read) and (":" not in wanted or ":" in read)
+
+
+class WindowImage:
+    """One screenshot of a window (or of the root window), with its words and grey pixels."""
+
+    def __init__(self, session, window=None):
+        self.session = session
+        self.window = window
+        if window is None:
+            self.origin = (0, 0)
+        else:
+            x, y, _, _ = session.geometry(window)
+            self.origin = (x, y)
+        fd, self.path = tempfile.mkstemp(suffix=".png", dir=session.tmp)
+        os.close(fd)
+        session.x("import", "-window", "root" if window is None else str(window), self.path)
+        size = session.x("identify", "-format", "%w %h", self.path).split()
+        self.width, self.height = int(size[0]), int(size[1])
+        self.grey = subprocess.run(["convert", self.path, "-colorspace", "gray", "-depth", "8",
+                                    "gray:-"], capture_output=True, check=True).stdout
+        self._words = None
+
+    def words(self):
+        """Words as (text, x, y, w, h) in root coordinates, in reading order."""
+        if self._words is None:
+            # Interface text is small; tesseract reads it far better at twice the size.
+            big = self.path + ".2x.png"
+            subprocess.run(["convert", self.path, "-resize", "200%", big], check=True)
+            env = dict(os.environ, OMP_THREAD_LIMIT="1")
+            env.pop("TESSDATA_PREFIX", None)
+            tsv = subprocess.run(["tesseract", big, "-", "--psm", "11", "tsv"], env=env,
+                                 capture_output=True, text=True, timeout=60).stdout
+            self._words = []
+            for row in tsv.splitlines()[1:]:
+                cols = row.split("\t")
+                if len(cols) < 12 or cols[0] != "5" or not cols[11].strip():
+                    continue
+                left, top, w, h = (int(c) // 2 for c in cols[6:10])
+                line = tuple(cols[2:5])
+                self._words.append((cols[11], self.origin[0] + left, self.origin[1] + top,
+                                    w, h, line))
+        return [w[:5] for w in self._words]
+
+    def find(self, phrase):
+        """The box (x, y, w, h) of the first run of words on one line that reads `phrase`."""
+        wanted = [w for w in phrase.split() if _normalised(w)]
+        self.words()
+        words = self._words
+        for i in range(len(words) - len(wanted) + 1):
+            run = words[i:i + len(wanted)]
+            if any(r[5] != run[0][5] for r in run):
+                continue
+            if all(_same_word(want, r[0]) for want, r in zip(wanted, run)):
+                x1 = min(r[1] for r in run)
+                y1 = min(r[2] for r in run)
+                x2 = max(r[1] + r[3] for r in run)
+                y2 = max(r[2] + r[4] for r in run)
+                return x1, y1, x2 - x1, y2 - y1
+        return None
+
+    def text(self):
+        return " ".join(w[0] for w in self.words())
+
+    def mean(self, x, y, w, h):
+        """The mean grey level (0 black .. 255 white) of a box given in root coordinates."""
+        x -= self.origin[0]
+        y -= self.origin[1]
+        total = count = 0
+        for row in range(max(0, y), min(self.height, y + h)):
+            line = self.grey[row * self.width:(row + 1) * self.width]
+            for col in range(max(0, x), min(self.width, x + w)):
+                total += line[col]
+                count += 1
+        return total / count if count else 255.0
+
+
+def find_text(session, phrase, window=None, timeout=15.0):
+    """Waits until `phrase` can be read in the window; returns (box, WindowImage)."""
+    found = {}
+
+    def look():
+        if window is not None and window not in session.windows():
+            return None
+        image = WindowImage(session, window)
+        box = image.find(phrase)
+        found["last"] = image
+        return (box, image) if box else None
+
+    try:
+        return wait_until(look, timeout=timeout, interval=0.2, what=f'the text "{phrase}"')
+    except Failure:
+        last = found.get("last")
+        raise Failure(f'"{phrase}" not found; the window reads: '
+                      f'{last.text() if last else "(no window)"}')
+
+
+def click_box(session, box, button=1):
+    x, y, w, h = box
+    session.xdotool("mousemove", x + w // 2, y + h // 2)
+    session.xdotool("click", button)
+
+
+def click_text(session, phrase, window=None, timeout=15.0):
+    box, _ = find_text(session, phrase, window, timeout)
+    click_box(session, box)
+    return box
+
+
+def checkbox_checked(image, label_box):
+    """Whether the check box drawn left of a label holds a mark: its inside is then dark."""
+    x, y, w, h = label_box
+    size = max(h, 10)
+    centre_y = y + h // 2
+    # The indicator sits 6 to 20 pixels left of the text; its middle third is the mark.
+    inside = image.mean(x - 6 - size + size // 3, centre_y - size // 6, size // 3, size // 3)
+    return inside < 170
+
+
+def settings_window(session, timeout=15.0):
+    """The settings window once it is on screen."""
+    return wait_until(lambda: (session.windows(name="Quillet Settings") or [None])[0],
+                      timeout=timeout, what="the settings window")
+
+
+def tray_menu_choose(session, item, timeout=15.0):
+    """Opens the tray icon's menu with a right click and clicks the entry that reads `item`."""
+    before = set(session.windows(pid=session.app.pid))
+    session.click_tray(3)
+
+    def menu():
+        for w in session.windows(pid=session.app.pid):
+            if w in before:
+                continue
+            try:
+                _, _, width, height = session.geometry(w)
+            except subprocess.CalledProcessError:
+                continue
+            if 50 < width < 600 and 40 < height < 600:
+                return w
+        return None
+
+    window = wait_until(menu, timeout=timeout, what="the tray menu")
+    click_text(session, item, window, timeout)
+
+
+def without_file_permission_override():
+    """A command prefix under which even root obeys file permission bits (for tests that need
+    a file the program cannot write). Empty for an ordinary user."""
+    if os.geteuid() != 0:
+        return []
+    return ["setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner", "--"]
+
+
+def start_program(session, argv, wait_ready=True):
+    """Like Session.start_app, for a command line that is not just the program (a wrapper)."""
+    session.log_path = os.path.join(session.tmp, f"quillet-{len(session.procs)}.log")
+    log = open(session.log_path, "w")
+    session.app = session._spawn(list(argv), stdout=log, stderr=subprocess.STDOUT)
+    if wait_ready:
+        wait_until(session.bus_name_owned, what="quillet to own its bus name")
+    return session.app
+
+
+class PipeSink:
+    """A private PulseAudio server whose one sink writes what it plays into a pipe, clocked
+    like a sound card; everything played is kept in memory and measured with sox. (A null
+    sink with parec missed short sounds; this does not.)"""
+
+    RATE = 44100
+    FRAME = 4  # s16le, two channels
+
+    def __init__(self, session):
+        import threading
+        self.session = session
+        env = session.env
+        env["PULSE_RUNTIME_PATH"] = os.path.join(env["XDG_RUNTIME_DIR"], "pulse")
+        env["CANBERRA_DRIVER"] = "pulse"
+        env.pop("PULSE_SERVER", None)
+        self.fifo = os.path.join(session.tmp, "sink.fifo")
+        session._spawn(["pulseaudio", "--daemonize=no", "-n", "--system=false",
+                        "--exit-idle-time=-1", "--disable-shm=yes",
+                        "--load=module-pipe-sink sink_name=quillet_pipe file=%s format=s16le "
+                        "rate=%d channels=2 use_system_clock_for_timing=yes"
+                        % (self.fifo, self.RATE),
+                        "--load=module-native-protocol-unix"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: os.path.exists(self.fifo) and subprocess.run(
+            ["pactl", "info"], env=env, capture_output=True).returncode == 0,
+            timeout=30, what="the PulseAudio server")
+        self.data = bytearray()
+        self.lock = threading.Lock()
+        self.stream = open(self.fifo, "rb", buffering=0)
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        while True:
+            try:
+                chunk = self.stream.read(65536)
+            except (OSError, ValueError):
+                return
+            if not chunk:
+                return
+            with self.lock:
+                self.data += chunk
+
+    def mark(self):
+        """The position of "now" in the recording."""
+        with self.lock:
+            return len(self.data) - len(self.data) % self.FRAME
+
+    def seconds_since(self, mark):
+        return (self.mark() - mark) / (self.RATE * self.FRAME)
+
+    def stats(self, start, end=None):
+        """sox's statistics of the recording from `start` to `end` (default: now)."""
+        with self.lock:
+            end = len(self.data) if end is None else end
+            end -= end % self.FRAME
+            chunk = bytes(self.data[start:end])
+        raw = os.path.join(self.session.tmp, "played.raw")
+        with open(raw, "wb") as f:
+            f.write(chunk)
+        out = subprocess.run(["sox", "-t", "raw", "-r", str(self.RATE), "-e", "signed", "-b",
+                              "16", "-c", "2", raw, "-n", "stat"], capture_output=True,
+                             text=True).stderr
+        values = {}
+        for line in out.splitlines():
+            m = re.match(r"(.+?):\s+(-?[\d.]+)$", line)
+            if m:
+                values[m.group(1).strip()] = float(m.group(2))
+        return values
