@@ -47,7 +47,7 @@ TEST(AppLaunch, ConfiguresTheShortcutOnceAndStartsItOnlyWhenEnabledAndTrusted) {
         EXPECT_EQ(shell.trust.queries, c.trustQueries);
         EXPECT_EQ(shell.trust.prompts, c.prompts);
         EXPECT_EQ(shell.settings->hotkeyEnabled(), c.enabled);
-        EXPECT_EQ(shell.defaults.writes, 0);
+        EXPECT_TRUE(shell.defaults.writes.empty());
     }
 }
 

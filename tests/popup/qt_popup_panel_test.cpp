@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fake_defaults_store.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -68,22 +70,6 @@ TEST(PopupQtPanel, CopyButtonKeepsItsPlaceAtTheBottomRightAndResizesAreReported)
     EXPECT_EQ(panel.copyButton()->geometry(), QRect(520, 264, 90, 28));
 }
 
-class MemoryDefaults final : public DefaultsStore {
-  public:
-    std::map<std::string, std::string, std::less<>> values;
-    std::optional<std::string> text(std::string_view key) override {
-        auto it = values.find(key);
-        if (it == values.end()) return std::nullopt;
-        return it->second;
-    }
-    bool hasValue(std::string_view key) override { return values.find(key) != values.end(); }
-    bool boolean(std::string_view) override { return false; }
-    void setText(std::string_view key, const std::string& value) override {
-        values[std::string(key)] = value;
-    }
-    void setBoolean(std::string_view, bool) override {}
-};
-
 // Remembers the last panel it built so the test can act as the user.
 class KeepingFactory final : public PopupPanelFactory {
   public:
@@ -104,7 +90,7 @@ void pressEscape(QWidget* target) {
 TEST(PopupQtPanel, CopyEscapeAndResizeThroughTheRealWindow) {
     test::RecordingLog log;
     QtMainQueue queue;
-    MemoryDefaults defaults;
+    test::FakeDefaultsStore defaults;
     QtPasteboard pasteboard;
     KeepingFactory panels;
     OutsideClickWatcherX11 watcher(log);
@@ -123,7 +109,7 @@ TEST(PopupQtPanel, CopyEscapeAndResizeThroughTheRealWindow) {
 
     panel->resize(400, 300);
     QApplication::processEvents();
-    EXPECT_EQ(defaults.values[keys::resultPopupSize], "{400, 300}");
+    EXPECT_EQ(defaults.text(keys::resultPopupSize), "{400, 300}");
 
     // Escape in another window of the program leaves the popup alone.
     QWidget other;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fake_defaults_store.h"
+
 #include <map>
 #include <memory>
 #include <vector>
@@ -11,26 +13,6 @@
 
 namespace quillet {
 namespace {
-
-class MemoryDefaults final : public DefaultsStore {
-  public:
-    std::map<std::string, std::string, std::less<>> values;
-    int writes = 0;
-    std::optional<std::string> text(std::string_view key) override {
-        auto it = values.find(key);
-        if (it == values.end()) return std::nullopt;
-        return it->second;
-    }
-    bool hasValue(std::string_view key) override { return values.find(key) != values.end(); }
-    bool boolean(std::string_view) override { return false; }
-    void setText(std::string_view key, const std::string& value) override {
-        values[std::string(key)] = value;
-        ++writes;
-    }
-    void setBoolean(std::string_view key, bool value) override {
-        values[std::string(key)] = value ? "true" : "false";
-    }
-};
 
 class RecordingPasteboard final : public Pasteboard {
   public:
@@ -134,7 +116,7 @@ class ResultPopupTest : public ::testing::Test {
         popup = ResultPopup::create(clock, defaults, pasteboard, panels, monitors, screens);
     }
     test::VirtualClock clock;
-    MemoryDefaults defaults;
+    test::FakeDefaultsStore defaults;
     RecordingPasteboard pasteboard;
     FakePanels panels;
     FakeMonitors monitors;
@@ -143,7 +125,7 @@ class ResultPopupTest : public ::testing::Test {
 };
 
 TEST_F(ResultPopupTest, ShowsTheTextUnderTheCaptureWithTheStoredSize) {
-    defaults.values[keys::resultPopupSize] = "{500, 400}";
+    defaults.values[keys::resultPopupSize] = std::string("{500, 400}");
     popup->show("hello", Rect(100, 700, 200, 50));
     auto panel = panels.last();
     ASSERT_TRUE(panel);
@@ -154,7 +136,7 @@ TEST_F(ResultPopupTest, ShowsTheTextUnderTheCaptureWithTheStoredSize) {
     EXPECT_TRUE(panel->visible);
     // Left edge at the middle of the capture, top edge (title bar included) 8 points below.
     EXPECT_EQ(panel->origin, Point(200, 700 - 8 - 422));
-    EXPECT_EQ(defaults.writes, 0);  // nothing is stored until the user resizes
+    EXPECT_TRUE(defaults.writes.empty());  // nothing is stored until the user resizes
 }
 
 TEST_F(ResultPopupTest, RightToLeftTextGetsARightToLeftPanel) {
@@ -295,9 +277,9 @@ TEST_F(ResultPopupTest, TheResetAlsoRunsAfterTheDismissal) {
 TEST_F(ResultPopupTest, ResizeStoresTheContentSizeForTheNextPopup) {
     popup->show("x", Rect(100, 700, 200, 50));
     panels.last()->userResizes(Size{412, 300});
-    EXPECT_EQ(defaults.values[keys::resultPopupSize], "{412, 300}");
+    EXPECT_EQ(defaults.text(keys::resultPopupSize), "{412, 300}");
     panels.last()->userResizes(Size{420.5, 310});
-    EXPECT_EQ(defaults.values[keys::resultPopupSize], "{420.5, 310}");
+    EXPECT_EQ(defaults.text(keys::resultPopupSize), "{420.5, 310}");
     popup->show("y", Rect(100, 700, 200, 50));
     EXPECT_EQ(panels.last()->content.contentSize, Size(420.5, 310));
 }
@@ -330,7 +312,7 @@ TEST_F(ResultPopupTest, HandlersDoNothingOnceThePopupIsGone) {
     panel->userClicksCopy();
     panel->userResizes(Size{10, 10});
     EXPECT_TRUE(pasteboard.texts.empty());
-    EXPECT_EQ(defaults.writes, 0);
+    EXPECT_TRUE(defaults.writes.empty());
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ TEST(Settings, DefaultsFromAnEmptyStoreWriteNothing) {
     EXPECT_FALSE(s.launchAtLogin());
     EXPECT_FALSE(s.hotkeyEnabled());
     EXPECT_EQ(s.hotkeyString(), "cmd+shift+o");
-    EXPECT_EQ(store.writes, 0);
+    EXPECT_TRUE(store.writes.empty());
     EXPECT_TRUE(login.calls.empty());
 }
 
@@ -60,14 +60,14 @@ TEST(Settings, EveryAssignmentWritesThroughAlsoUnchangedValues) {
     EXPECT_EQ(std::get<std::string>(store.values["outputMode"]), "popup");
     s.setHotkeyString("cmd+shift+o");
     s.setHotkeyString("cmd+shift+o");
-    EXPECT_EQ(store.writes, 3);
+    EXPECT_EQ(store.writes.size(), 3u);
     s.setShutterSound(false);
     s.setShowNotification(false);
     s.setHotkeyEnabled(true);
     s.setLaunchAtLogin(true);
     s.setLaunchAtLogin(true);
     EXPECT_EQ(login.calls, (std::vector<bool>{true, true}));
-    EXPECT_EQ(store.writes, 8);
+    EXPECT_EQ(store.writes.size(), 8u);
 
     Settings reloaded(store, login);
     EXPECT_EQ(reloaded.outputMode(), OutputMode::popupOnly);
@@ -120,7 +120,7 @@ TEST(Settings, AnAssignmentDuringTheSameAnnouncementWins) {
     s.setHotkeyEnabled(true);
     EXPECT_FALSE(s.hotkeyEnabled());
     EXPECT_FALSE(std::get<bool>(store.values["hotkeyEnabled"]));
-    EXPECT_EQ(store.writes, 1);  // only the inner assignment wrote
+    EXPECT_EQ(store.writes, std::vector<std::string>{"hotkeyEnabled=false"});  // only the inner assignment wrote
     EXPECT_EQ(first, (std::vector<bool>{true, false}));
     EXPECT_EQ(second, (std::vector<bool>{false}));  // never handed the superseded value
 }

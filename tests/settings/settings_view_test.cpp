@@ -14,7 +14,8 @@
 #include <memory>
 
 #include "app/updater.h"
-#include "settings/fakes.h"
+#include "support/fake_defaults_store.h"
+#include "support/fake_login_item.h"
 #include "settings/settings.h"
 
 namespace quillet {
@@ -28,14 +29,14 @@ class CountingUpdater final : public Updater {
 };
 
 struct Form {
-    test::MemoryDefaultsStore store;
-    test::RecordingLoginItem loginItem;
+    test::FakeDefaultsStore store;
+    test::FakeLoginItem loginItem;
     std::unique_ptr<Settings> settings;
     int recordersMade = 0;
     std::unique_ptr<SettingsView> view;
 
     explicit Form(Updater* updater = nullptr,
-                  std::function<void(test::MemoryDefaultsStore&)> prepare = {}) {
+                  std::function<void(test::FakeDefaultsStore&)> prepare = {}) {
         if (prepare) prepare(store);
         settings = std::make_unique<Settings>(store, loginItem);
         view = std::make_unique<SettingsView>(*settings, updater, [this](QWidget* parent) {

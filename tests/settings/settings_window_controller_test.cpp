@@ -9,15 +9,16 @@
 #include <memory>
 
 #include "platform/qt_coordinates.h"
-#include "settings/fakes.h"
+#include "support/fake_defaults_store.h"
+#include "support/fake_login_item.h"
 #include "settings/settings.h"
 
 namespace quillet {
 namespace {
 
 struct Fixture {
-    test::MemoryDefaultsStore store;
-    test::RecordingLoginItem loginItem;
+    test::FakeDefaultsStore store;
+    test::FakeLoginItem loginItem;
     std::unique_ptr<Settings> settings;
     std::unique_ptr<SettingsWindowController> controller;
 

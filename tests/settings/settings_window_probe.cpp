@@ -13,7 +13,8 @@
 #include <functional>
 
 #include "platform/qt_coordinates.h"
-#include "settings/fakes.h"
+#include "support/fake_defaults_store.h"
+#include "support/fake_login_item.h"
 #include "settings/settings.h"
 #include "settings/settings_window_controller.h"
 
@@ -65,8 +66,8 @@ void xdotool(QWidget* w, const QStringList& command) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    test::MemoryDefaultsStore store;
-    test::RecordingLoginItem loginItem;
+    test::FakeDefaultsStore store;
+    test::FakeLoginItem loginItem;
     Settings settings(store, loginItem);
     SettingsWindowController controller(settings, [](QWidget* p) { return new QLineEdit(p); });
     const auto stored = [&] { return store.text(keys::settingsWindowFrame); };

@@ -11,7 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "settings/fakes.h"
+#include "support/fake_defaults_store.h"
+#include "support/fake_login_item.h"
 #include "settings/settings.h"
 #include "support/recording_log.h"
 
@@ -122,7 +123,7 @@ TEST(XdgAutostart, QuotesTheProgramPathInTheExecLine) {
 std::string assignAndCheck(const QString& dir, bool enabling) {
     test::RecordingLog log;
     XdgAutostart autostart(log, dir);
-    test::MemoryDefaultsStore store;
+    test::FakeDefaultsStore store;
     if (!enabling) store.values[keys::launchAtLogin] = true;
     Settings settings(store, autostart);
     settings.setLaunchAtLogin(enabling);
@@ -233,7 +234,7 @@ TEST(XdgAutostart, NotUsedAtStartUp) {
     QTemporaryDir config;
     test::RecordingLog log;
     XdgAutostart autostart(log, config.path() + "/autostart");
-    test::MemoryDefaultsStore store;
+    test::FakeDefaultsStore store;
     store.values[keys::launchAtLogin] = true;
     Settings settings(store, autostart);
     EXPECT_TRUE(settings.launchAtLogin());

@@ -1,8 +1,9 @@
 #pragma once
-// An in-memory defaults store that counts writes.
+// An in-memory defaults store that records every write as "key=value", in order.
 #include <map>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "settings/defaults_store.h"
 
@@ -25,15 +26,15 @@ public:
     }
     void setText(std::string_view key, const std::string& value) override {
         values[std::string(key)] = value;
-        ++writes;
+        writes.push_back(std::string(key) + "=" + value);
     }
     void setBoolean(std::string_view key, bool value) override {
         values[std::string(key)] = value;
-        ++writes;
+        writes.push_back(std::string(key) + "=" + (value ? "true" : "false"));
     }
 
     std::map<std::string, Value> values;
-    int writes = 0;
+    std::vector<std::string> writes;
 };
 
 }  // namespace quillet::test
