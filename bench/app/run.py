@@ -265,6 +265,24 @@ def summary(values, unit="ms", scale=1000.0):
 
 # ---- the measurements --------------------------------------------------------------------
 
+class BusStopper:
+    """Ends the session bus the harness started for a session, with the session."""
+
+    def __init__(self, session):
+        self.session = session
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        pid = getattr(self.session, "bus_pid", None)
+        if pid:
+            try:
+                os.kill(pid, 15)
+            except ProcessLookupError:
+                pass
+
+
 def launch(build, session):
     """Starts quillet as a user's launch does (without OMP_THREAD_LIMIT, so the one re-exec
     that sets it is part of the start-up) and returns (process, seconds to tray icon)."""
@@ -329,7 +347,7 @@ def main():
     wrong = []
     for n in range(opts.launches):
         last = n == opts.launches - 1
-        with harness.Session(screens=SCREENS, tray=True, config=CONFIG) as s:
+        with harness.Session(screens=SCREENS, tray=True, config=CONFIG) as s, BusStopper(s):
             app, startup = launch(build, s)
             startups.append(startup)
             quiet = wait_quiet(app.pid)
@@ -343,8 +361,9 @@ def main():
 
             tracer = None
             if opts.trace_models:
+                threads = [a for t in os.listdir(f"/proc/{app.pid}/task") for a in ("-p", t)]
                 tracer = subprocess.Popen(["strace", "-f", "-tt", "-qq", "-e", "trace=openat",
-                                           "-o", opts.trace_models, "-p", str(app.pid)],
+                                           "-o", opts.trace_models, *threads],
                                           stderr=subprocess.DEVNULL)
                 time.sleep(1.0)
             x = XClient(s.env["DISPLAY"])
@@ -375,8 +394,8 @@ def main():
                     memory_trace.append((i, m))
                     log(f"capture {i}: {elapsed * 1000:.0f} ms, RSS {m['rss']:.1f} MB "
                         f"(anon {m['anon']:.1f})")
-                if tracer:
-                    log_capture_marker(opts.trace_models, i)
+                    if tracer:
+                        log_capture_marker(opts.trace_models, i)
             wait_quiet(app.pid)
             final = memory(app.pid)
             # The same text with the dark desktop around the window inside the crop.
