@@ -1,20 +1,35 @@
-# `cpack -G DEB` in the build directory makes a Debian package of the installed layout.
+# `cpack -G DEB` in the build directory makes a Debian package of the installed layout
+# (prefix /usr): the two executables, the resource bundle, the icons, the desktop file and the
+# AppStream metainfo.
 set(CPACK_PACKAGE_NAME quillet)
 set(CPACK_PACKAGE_VENDOR "The Quillet developers")
 set(CPACK_PACKAGE_CONTACT "The Quillet developers <quillet@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Turn any text on screen into text you can paste")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# A release package carries no debug information (it is 10 times the size of the code).
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"Turn any text on screen into text you can paste
- Quillet lives in the system tray: click its icon or press its shortcut, drag a
- rectangle over text on screen, and it recognises the text locally with Tesseract
- and puts it on the clipboard or in a small window under the selection.")
+# The long description under the summary line; CPack indents it as Debian wants.
+set(CPACK_PACKAGE_DESCRIPTION
+"Quillet lives in the system tray: click its icon or press its shortcut, drag a
+rectangle over text on screen, and it recognises the text locally with Tesseract
+and puts it on the clipboard or in a small window under the selection.")
+
+# The libraries the executables link come from dpkg-shlibdeps (with the versions this build
+# needs): Qt 6 Core, Gui (which holds the xcb platform plugin), Widgets, DBus, Network and
+# Svg (which holds the SVG icon plugins), Tesseract 5 (which brings Leptonica), the xcb
+# libraries, canberra and the C++ runtime. Named here are the packages the program loads or
+# reads at run time without linking them: the English model that recognition starts with,
+# canberra's PulseAudio driver and the sound theme of the shutter sound.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6dbus6 (>= 6.4), libqt6network6 (>= 6.4), libqt6svg6 (>= 6.4), qt6-qpa-plugins, libtesseract5, liblept5, tesseract-ocr-eng, libxcb1, libxcb-xinput0, libxcb-keysyms1, libxcb-xkb1, libcanberra0, libcanberra-pulse, sound-theme-freedesktop")
+    "tesseract-ocr-eng, libcanberra-pulse, sound-theme-freedesktop")
+# The other thirteen recognition languages; each one the program finds installed is offered.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "tesseract-ocr-ara, tesseract-ocr-fra, tesseract-ocr-deu, tesseract-ocr-spa, tesseract-ocr-ita, tesseract-ocr-por, tesseract-ocr-rus, tesseract-ocr-chi-sim, tesseract-ocr-chi-tra, tesseract-ocr-jpn, tesseract-ocr-kor, tesseract-ocr-tur, tesseract-ocr-nld, tesseract-ocr-script-latn")
+    "tesseract-ocr-ara, tesseract-ocr-fra, tesseract-ocr-deu, tesseract-ocr-spa, tesseract-ocr-ita, tesseract-ocr-por, tesseract-ocr-rus, tesseract-ocr-chi-sim, tesseract-ocr-chi-tra, tesseract-ocr-jpn, tesseract-ocr-kor, tesseract-ocr-tur, tesseract-ocr-nld")
+# GNOME Shell shows tray icons only with this extension.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-shell-extension-appindicator")
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -46,9 +46,16 @@ std::string codeFilePath() {
 
 }  // namespace
 
+std::string installedDataDirOf(const std::string& executableDir, std::string_view fromBinDir) {
+    if (executableDir.empty() || fromBinDir.empty()) return {};
+    return (std::filesystem::path(executableDir) / fromBinDir).lexically_normal().string();
+}
+
 ResourceLocations systemResourceLocations() {
-    return ResourceLocations{QUILLET_INSTALL_DATA_DIR, directoryOf(executablePath()),
-                             directoryOf(codeFilePath()), QUILLET_BUILD_RESOURCE_DIR};
+    const std::string executableDir = directoryOf(executablePath());
+    return ResourceLocations{installedDataDirOf(executableDir, QUILLET_DATA_DIR_FROM_BINDIR),
+                             executableDir, directoryOf(codeFilePath()),
+                             QUILLET_BUILD_RESOURCE_DIR};
 }
 
 std::optional<std::string> loadableImagePath(const ResourceBundle& bundle, std::string_view name,

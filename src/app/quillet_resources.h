@@ -14,9 +14,14 @@ class LocalFileSystem final : public ResourceFileSystem {
     bool isFile(const std::string& path) override;
 };
 
+// The installed data directory of a program whose executable lies in `executableDir`:
+// `fromBinDir` (the data directory as seen from the install's bin directory, such as
+// "../share/quillet") resolved against it. Empty when either is unknown.
+std::string installedDataDirOf(const std::string& executableDir, std::string_view fromBinDir);
+
 // The places this build of the program looks for its resource bundle: the installed data
-// directory, the running executable's directory, the directory of the file this code was
-// loaded from, and the bundle in the build tree.
+// directory beside the running executable (<exe dir>/../share/quillet), the running executable's
+// directory, the directory of the file this code was loaded from, and the bundle in the build tree.
 ResourceLocations systemResourceLocations();
 
 // Writes `message` to the log and ends the program with a failure status.

@@ -25,11 +25,29 @@ TEST(QuilletResources, BuildTreeBundleHoldsTheTrayIconAtBothDensities) {
 
 TEST(QuilletResources, LocationsOfThisProcess) {
     ResourceLocations where = systemResourceLocations();
-    EXPECT_EQ(where.installedDataDir, QUILLET_INSTALL_DATA_DIR);
+    EXPECT_EQ(where.installedDataDir,
+              installedDataDirOf(where.executableDir, QUILLET_DATA_DIR_FROM_BINDIR));
     EXPECT_EQ(where.buildTreeBundle, QUILLET_BUILD_RESOURCE_DIR);
     // The code of this test is linked into the test executable.
     EXPECT_EQ(where.codeDir, where.executableDir);
     EXPECT_TRUE(QDir(QString::fromStdString(where.executableDir)).exists("qt_tests"));
+}
+
+TEST(QuilletResources, InstalledDataDirFollowsTheExecutable) {
+    struct Case {
+        std::string executableDir, fromBinDir, expected;
+    } cases[] = {
+        {"/usr/bin", "../share/quillet", "/usr/share/quillet"},
+        {"/tmp/x/bin", "../share/quillet", "/tmp/x/share/quillet"},
+        {"/opt/q/bin/", "../share/quillet", "/opt/q/share/quillet"},
+        {"/opt/q/bin", "../../data/quillet", "/opt/data/quillet"},
+        {"", "../share/quillet", ""},  // no executable path: the candidate is skipped
+        {"/usr/bin", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(installedDataDirOf(c.executableDir, c.fromBinDir), c.expected)
+            << c.executableDir << " + " << c.fromBinDir;
+    }
 }
 
 TEST(QuilletResources, LoadableImagePathOnlyForReadableImages) {
