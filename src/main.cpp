@@ -4,6 +4,8 @@
 #include <QIcon>
 #include <QSystemTrayIcon>
 
+#include <malloc.h>
+
 #include <cstdio>
 
 #include "app/app_delegate.h"
@@ -45,6 +47,20 @@ int main(int argc, char** argv) {
     // Tesseract's OpenMP sections must be single-threaded from process start; this re-executes
     // the program once with the limit set when it is missing.
     ensureSingleOpenMPThread(argc, argv);
+    // A fixed mmap threshold: large blocks (the frozen screen pictures, Tesseract's buffers) are
+    // always mapped and given back when freed. glibc's adaptive threshold would keep them in the
+    // heap after the first capture and the resident size would climb by tens of megabytes.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+
+    // Options are read before Qt starts, so that --help and mistakes need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine commandLine = CommandLine::parse(arguments);
+    if (commandLine.help || !commandLine.error.isEmpty()) {
+        if (!commandLine.error.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(commandLine.error));
+        std::fputs(qPrintable(CommandLine::usage()), commandLine.help ? stdout : stderr);
+        return commandLine.help ? 0 : 2;
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("quillet");
@@ -53,13 +69,6 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QUILLET_APP_ID);
     // A tray program: closing its last window must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
-
-    const CommandLine commandLine = CommandLine::parse(QApplication::arguments());
-    if (commandLine.help || !commandLine.error.isEmpty()) {
-        if (!commandLine.error.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(commandLine.error));
-        std::fputs(qPrintable(CommandLine::usage()), commandLine.help ? stdout : stderr);
-        return commandLine.help ? 0 : 2;
-    }
 
     SyslogLog log;
     DBusSingleInstance instance(log);

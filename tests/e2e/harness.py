@@ -75,6 +75,11 @@ class Session:
 
     def close(self):
         self.stop_app()
+        if getattr(self, "bus_pid", None):
+            try:
+                os.kill(self.bus_pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
         for p in reversed(self.procs):
             if p.poll() is None:
                 p.terminate()
