@@ -27,9 +27,11 @@ constexpr float kConvincingWord = 90;
 constexpr float kRereadMargin = 5;
 constexpr float kHanLead = 10;  // a later Chinese model must read the block this much better
 constexpr float kLatinWithFunctionWords = 65;  // a Latin reading this good with function words
-constexpr std::size_t kLikelyLatinModels =
-    2;  // accented models tried when words hint at them  // a second reading of a line must be this
-        // much better  // every word at least this good: English was right
+// A good Latin reading that another script's probe (its own model beside English) also reads
+// as Latin, at least this well, ends the probing: the remaining scripts would not win it.
+// Weaker readings go on, since English reads the Latin words inside Chinese lines this well.
+constexpr float kLatinConfirmed = 78;
+constexpr std::size_t kLikelyLatinModels = 2;  // accented models tried when words hint at them
 constexpr int kLinePadding = 12;
 
 struct LineReading {
@@ -424,7 +426,12 @@ const ScriptGroup* TesseractEngine::Models::chooseScript(const std::vector<Scrip
         if (!api) continue;
         const LineReading r = readLine(*api, widest);
         const bool own = readsAsScript(g->script, r.text);
-        if (!own) continue;
+        if (!own) {
+            if (best && best->script == Script::latin && bestConfidence >= kLatinConfirmed &&
+                r.confidence >= kLatinConfirmed && readsAsScript(Script::latin, r.text))
+                break;
+            continue;
+        }
         if (r.confidence > bestConfidence) {
             best = g;
             bestConfidence = r.confidence;
