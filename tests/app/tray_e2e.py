@@ -7,7 +7,6 @@ reaches it); right-clicks it and reads the four menu items off the screen with t
 quits through the menu; and, in a second run, quits with Ctrl+Q from the overlay.
 Screenshots of the tray and of the open menu go to $QUILLET_SCREENSHOT_DIR.
 """
-import ctypes
 import os
 import re
 import shutil
@@ -16,6 +15,9 @@ import sys
 import tempfile
 import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from harness import tray_selection_owner  # noqa: E402
 
 DRIVER = os.environ["TRAY_DRIVER"]
 SHOTS = os.environ.get("QUILLET_SCREENSHOT_DIR") or tempfile.mkdtemp(prefix="quillet-shots-")
@@ -167,21 +169,7 @@ def stop(proc):
 
 def tray_manager_window(env):
     """The owner of the system tray selection of screen 0, or 0 while there is none."""
-    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XGetSelectionOwner.restype = ctypes.c_ulong
-    x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    display = x11.XOpenDisplay(env["DISPLAY"].encode())
-    if not display:
-        return 0
-    try:
-        return x11.XGetSelectionOwner(display, x11.XInternAtom(display, b"_NET_SYSTEM_TRAY_S0", 0))
-    finally:
-        x11.XCloseDisplay(display)
+    return tray_selection_owner(env["DISPLAY"])
 
 
 def intensity_range(env, image):

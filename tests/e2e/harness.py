@@ -31,6 +31,25 @@ def wait_until(predicate, timeout=10.0, interval=0.05, what="condition"):
     raise Failure(f"timed out waiting for {what}")
 
 
+def tray_selection_owner(display_name):
+    """The owner of the system tray selection of screen 0 on the display, or 0 while none."""
+    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XGetSelectionOwner.restype = ctypes.c_ulong
+    x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(display_name.encode())
+    if not display:
+        return 0
+    try:
+        return x11.XGetSelectionOwner(display, x11.XInternAtom(display, b"_NET_SYSTEM_TRAY_S0", 0))
+    finally:
+        x11.XCloseDisplay(display)
+
+
 class Session:
     def __init__(self, screens=((1920, 1080),), tray=False, sound=False, config=None):
         self.screens = screens
@@ -139,21 +158,7 @@ class Session:
         """The owner of the system tray selection of screen 0, or 0 while there is none."""
         if self.tray.poll() is not None:
             raise Failure(f"trayer ended with status {self.tray.returncode}")
-        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XInternAtom.restype = ctypes.c_ulong
-        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        x11.XGetSelectionOwner.restype = ctypes.c_ulong
-        x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        display = x11.XOpenDisplay(self.env["DISPLAY"].encode())
-        if not display:
-            return 0
-        try:
-            return x11.XGetSelectionOwner(display, x11.XInternAtom(display, b"_NET_SYSTEM_TRAY_S0", 0))
-        finally:
-            x11.XCloseDisplay(display)
+        return tray_selection_owner(self.env["DISPLAY"])
 
     def tray_icon(self):
         """The icon window the tray host embedded for Quillet: (x, y, w, h) in root pixels, or
