@@ -9,37 +9,38 @@
 #include <cstdio>
 
 #include "app/app_delegate.h"
-#include "app/canberra_sound.h"
-#include "app/dbus_single_instance.h"
-#include "app/qt_desktop.h"
-#include "app/qt_status_bar.h"
-#include "app/quillet_resources.h"
+#include "adapters/canberra/canberra_sound.h"
+#include "adapters/qt/dbus_single_instance.h"
+#include "adapters/qt/qt_desktop.h"
+#include "adapters/widgets/qt_status_bar.h"
+#include "adapters/qt/quillet_resources.h"
 #include "capture/ocr_service.h"
 #include "capture/openmp_thread_limit.h"
-#include "capture/qt_screen_list.h"
+#include "adapters/qt/qt_screen_list.h"
 #include "capture/screen_capture.h"
-#include "capture/tesseract_engine.h"
+#include "adapters/tesseract/tesseract_engine.h"
 #include "capture/worker_thread_queue.h"
-#include "hotkey/accessibility_trust_x11.h"
+#include "adapters/x11/accessibility_trust_x11.h"
 #include "hotkey/global_hotkey.h"
-#include "hotkey/hotkey_recorder_binding.h"
-#include "hotkey/keyboard_tap_x11.h"
-#include "platform/qt_main_queue.h"
-#include "platform/syslog_log.h"
-#include "popup/outside_click_watcher_x11.h"
-#include "popup/qt_event_monitors.h"
-#include "popup/qt_pasteboard.h"
-#include "popup/qt_popup_panel.h"
-#include "popup/qt_screen_frames.h"
+#include "adapters/widgets/hotkey_recorder_binding.h"
+#include "adapters/x11/keyboard_tap_x11.h"
+#include "adapters/qt/qt_main_queue.h"
+#include "adapters/posix/syslog_log.h"
+#include "adapters/x11/outside_click_watcher_x11.h"
+#include "adapters/x11/tray_colors_x11.h"
+#include "adapters/widgets/qt_event_monitors.h"
+#include "adapters/qt/qt_pasteboard.h"
+#include "adapters/widgets/qt_popup_panel.h"
+#include "adapters/qt/qt_screen_frames.h"
 #include "popup/result_popup.h"
-#include "selection/frozen_display_grab.h"
-#include "selection/frozen_screens.h"
-#include "selection/qt_region_selection_factory.h"
-#include "settings/qt_defaults_store.h"
+#include "adapters/qt/frozen_display_grab.h"
+#include "adapters/qt/frozen_screens.h"
+#include "adapters/widgets/qt_region_selection_factory.h"
+#include "adapters/qt/qt_defaults_store.h"
 #include "settings/settings.h"
-#include "settings/settings_window_controller.h"
-#include "settings/xdg_autostart.h"
-#include "update/appcast_updater.h"
+#include "adapters/widgets/settings_window_controller.h"
+#include "adapters/qt/xdg_autostart.h"
+#include "adapters/widgets/appcast_updater.h"
 
 using namespace quillet;
 
@@ -83,8 +84,8 @@ int main(int argc, char** argv) {
     if (auto icon = resources.pathForResource("AppIcon", "svg")) {
         QApplication::setWindowIcon(QIcon(QString::fromStdString(*icon)));
     }
-    QtStatusBar statusBar(resources, log);
-    CanberraSound sound;
+    QtStatusBar statusBar(resources, log, systemTrayForegroundColor);
+    CanberraSound sound([] { QApplication::beep(); });
     QtPasteboard pasteboard;
     X11ScreenCapturePermission screenPermission;
     QtApplication application;

@@ -5,7 +5,7 @@ set -eu
 BUILD=$(cd "${1:?usage: run.sh BUILD_DIR [OUT_DIR]}" && pwd)
 HERE=$(cd "$(dirname "$0")" && pwd)
 OUT=${2:-$BUILD/bench-ocr}
-OCR=$BUILD/src/capture/quillet-ocr
+OCR=$BUILD/src/quillet-ocr
 RENDER=$BUILD/bench/quillet-ocr-render-corpus
 ALL14=ara+eng+fra+deu+spa+ita+por+rus+chi_sim+chi_tra+jpn+kor+tur+nld
 # Every recognizer gets one core's worth of OpenMP, as quillet-ocr sets for itself.

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "app/desktop_services.h"
+#include "platform/desktop_services.h"
 #include "app/status_icon_flash.h"
 #include "app/status_item.h"
-#include "app/updater.h"
+#include "platform/updater.h"
 #include "capture/ocr_result.h"
 #include "capture/screen_capture.h"
 #include "hotkey/hotkey_listener.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include <array>
 
-#include "app/desktop_services.h"
+#include "platform/desktop_services.h"
 
 namespace quillet {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "app/desktop_services.h"
+#include "platform/desktop_services.h"
 #include "platform/main_queue.h"
 #include "popup/popup_ports.h"
 #include "popup/result_display.h"

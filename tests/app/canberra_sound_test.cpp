@@ -1,4 +1,4 @@
-#include "app/canberra_sound.h"
+#include "adapters/canberra/canberra_sound.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace quillet {
 namespace {
 
 TEST(CanberraSound, ShutterCandidatesAreFilesOfTheInstalledSoundTheme) {
-    CanberraSound sound;
+    CanberraSound sound([] {});
     for (const char* path : kShutterSoundCandidates) EXPECT_TRUE(sound.fileExists(path)) << path;
 }
 
@@ -20,7 +20,7 @@ TEST(CanberraSound, FileExistsOnlyForRegularFiles) {
     QFile file(dir.filePath("a.oga"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    CanberraSound sound;
+    CanberraSound sound([] {});
     EXPECT_TRUE(sound.fileExists(file.fileName().toStdString()));
     EXPECT_FALSE(sound.fileExists(dir.path().toStdString()));
     EXPECT_FALSE(sound.fileExists(dir.filePath("missing.oga").toStdString()));
@@ -32,7 +32,7 @@ TEST(CanberraSound, FileThatIsNoSoundCannotBePlayed) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("this is text, not Ogg Vorbis\n");
     file.close();
-    CanberraSound sound;
+    CanberraSound sound([] {});
     EXPECT_FALSE(sound.playFile(file.fileName().toStdString()));
     EXPECT_FALSE(sound.lastError().empty());
     EXPECT_FALSE(sound.playFile(dir.filePath("missing.oga").toStdString()));

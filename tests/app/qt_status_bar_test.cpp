@@ -1,4 +1,4 @@
-#include "app/qt_status_bar.h"
+#include "adapters/widgets/qt_status_bar.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "app/quillet_resources.h"
+#include "adapters/qt/quillet_resources.h"
 #include "app/status_icon_flash.h"
 #include "support/recording_log.h"
 

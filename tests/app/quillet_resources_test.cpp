@@ -1,4 +1,4 @@
-#include "app/quillet_resources.h"
+#include "adapters/qt/quillet_resources.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

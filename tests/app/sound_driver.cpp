@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/canberra_sound.h"
+#include "adapters/canberra/canberra_sound.h"
 #include "app/shutter_sound.h"
 
 namespace {
@@ -28,7 +28,7 @@ class ReportingSound final : public quillet::SoundOutput {
         std::printf("beep\n");
         real.beep();
     }
-    quillet::CanberraSound real;
+    quillet::CanberraSound real{[] { QApplication::beep(); }};
 };
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <QWidget>
 
 #include "app/app_fakes.h"
-#include "app/qt_status_bar.h"
-#include "app/quillet_resources.h"
+#include "adapters/widgets/qt_status_bar.h"
+#include "adapters/qt/quillet_resources.h"
 
 namespace quillet {
 namespace {

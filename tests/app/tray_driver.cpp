@@ -12,10 +12,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/qt_status_bar.h"
-#include "app/quillet_resources.h"
+#include "adapters/widgets/qt_status_bar.h"
+#include "adapters/qt/quillet_resources.h"
 #include "app/status_icon_flash.h"
-#include "platform/syslog_log.h"
+#include "adapters/posix/syslog_log.h"
+#include "adapters/x11/tray_colors_x11.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     quillet::SyslogLog log;
     const quillet::ResourceBundle& resources = quillet::quilletResources();
-    quillet::QtStatusBar bar(resources, log);
+    quillet::QtStatusBar bar(resources, log, quillet::systemTrayForegroundColor);
 
     auto capture = [] { (new StandInOverlay)->open(); };
     auto quit = [] {
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
                 .arg(g.width())
                 .arg(g.height())
                 .arg(QSystemTrayIcon::isSystemTrayAvailable() ? "yes" : "no")
-                .arg(quillet::QtStatusBar::templateColor().name()));
+                .arg(bar.templateColor().name()));
     });
     return app.exec();
 }

@@ -4,11 +4,11 @@
 #include <QImage>
 #include <QScreen>
 
-#include "capture/qt_display_grab.h"
-#include "capture/qt_image.h"
-#include "capture/qt_screen_id.h"
-#include "capture/qt_screen_list.h"
-#include "platform/qt_coordinates.h"
+#include "adapters/qt/qt_display_grab.h"
+#include "adapters/qt/qt_image.h"
+#include "adapters/qt/qt_screen_id.h"
+#include "adapters/qt/qt_screen_list.h"
+#include "adapters/qt/qt_coordinates.h"
 
 namespace quillet {
 namespace {

@@ -1,6 +1,6 @@
 // The Tesseract engine behind OCRService on small crops rendered here the way a screen shows
 // them, through the real worker thread and the Qt main queue.
-#include "capture/tesseract_engine.h"
+#include "adapters/tesseract/tesseract_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +20,10 @@
 #include <optional>
 
 #include "capture/ocr_service.h"
-#include "capture/qt_image.h"
+#include "adapters/qt/qt_image.h"
 #include "capture/tessdata_languages.h"
 #include "capture/worker_thread_queue.h"
-#include "platform/qt_main_queue.h"
+#include "adapters/qt/qt_main_queue.h"
 
 namespace quillet {
 namespace {

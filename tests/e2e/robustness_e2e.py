@@ -72,7 +72,7 @@ def language_packs_missing():
         check(not s.windows(name="Recognized Text"), "no popup for a failure")
 
     # The command line reader says the same and exits 2; a damaged model is told apart.
-    ocr = os.path.join(os.path.dirname(QUILLET), "capture", "quillet-ocr")
+    ocr = os.path.join(os.path.dirname(QUILLET), "quillet-ocr")
     tmp = tempfile.mkdtemp(prefix="quillet-e2e-ocr-")
     try:
         image = os.path.join(tmp, "text.png")

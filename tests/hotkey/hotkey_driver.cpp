@@ -12,11 +12,11 @@
 #include <iostream>
 #include <string>
 
-#include "hotkey/accessibility_trust_x11.h"
+#include "adapters/x11/accessibility_trust_x11.h"
 #include "hotkey/global_hotkey.h"
-#include "hotkey/keyboard_tap_x11.h"
-#include "platform/qt_main_queue.h"
-#include "platform/syslog_log.h"
+#include "adapters/x11/keyboard_tap_x11.h"
+#include "adapters/qt/qt_main_queue.h"
+#include "adapters/posix/syslog_log.h"
 
 namespace {
 

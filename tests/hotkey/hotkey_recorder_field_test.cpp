@@ -1,4 +1,4 @@
-#include "hotkey/hotkey_recorder_field.h"
+#include "adapters/widgets/hotkey_recorder_field.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "hotkey/hotkey_recorder_binding.h"
+#include "adapters/widgets/hotkey_recorder_binding.h"
 #include "settings/settings.h"
 
 namespace quillet {

@@ -1,10 +1,10 @@
-#include "hotkey/keyboard_tap_x11.h"
+#include "adapters/x11/keyboard_tap_x11.h"
 
 #include <gtest/gtest.h>
 
-#include "hotkey/accessibility_trust_x11.h"
+#include "adapters/x11/accessibility_trust_x11.h"
 #include "hotkey/global_hotkey.h"
-#include "platform/qt_main_queue.h"
+#include "adapters/qt/qt_main_queue.h"
 #include "support/recording_log.h"
 
 namespace quillet {

@@ -1,4 +1,4 @@
-#include "platform/qt_coordinates.h"
+#include "adapters/qt/qt_coordinates.h"
 
 #include <gtest/gtest.h>
 

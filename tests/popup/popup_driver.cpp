@@ -14,15 +14,15 @@
 #include <sstream>
 #include <string>
 
-#include "platform/qt_main_queue.h"
-#include "platform/syslog_log.h"
-#include "popup/outside_click_watcher_x11.h"
-#include "popup/qt_event_monitors.h"
-#include "popup/qt_pasteboard.h"
-#include "popup/qt_popup_panel.h"
-#include "popup/qt_screen_frames.h"
+#include "adapters/qt/qt_main_queue.h"
+#include "adapters/posix/syslog_log.h"
+#include "adapters/x11/outside_click_watcher_x11.h"
+#include "adapters/widgets/qt_event_monitors.h"
+#include "adapters/qt/qt_pasteboard.h"
+#include "adapters/widgets/qt_popup_panel.h"
+#include "adapters/qt/qt_screen_frames.h"
 #include "popup/result_popup.h"
-#include "settings/qt_defaults_store.h"
+#include "adapters/qt/qt_defaults_store.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "popup/qt_popup_panel.h"
+#include "adapters/widgets/qt_popup_panel.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <QTextDocument>
 #include <map>
 
-#include "platform/qt_main_queue.h"
-#include "popup/outside_click_watcher_x11.h"
-#include "popup/qt_event_monitors.h"
-#include "popup/qt_pasteboard.h"
-#include "popup/qt_screen_frames.h"
+#include "adapters/qt/qt_main_queue.h"
+#include "adapters/x11/outside_click_watcher_x11.h"
+#include "adapters/widgets/qt_event_monitors.h"
+#include "adapters/qt/qt_pasteboard.h"
+#include "adapters/qt/qt_screen_frames.h"
 #include "popup/result_popup.h"
 #include "settings/settings.h"
 #include "support/recording_log.h"

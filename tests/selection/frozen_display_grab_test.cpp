@@ -1,4 +1,4 @@
-#include "selection/frozen_display_grab.h"
+#include "adapters/qt/frozen_display_grab.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "selection/overlay_panel.h"
+#include "adapters/widgets/overlay_panel.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 
-#include "selection/overlay_group.h"
+#include "adapters/widgets/overlay_group.h"
 
 namespace quillet {
 namespace {

@@ -1,4 +1,4 @@
-#include "selection/qt_selection_windowing.h"
+#include "adapters/widgets/qt_selection_windowing.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "platform/qt_coordinates.h"
-#include "capture/qt_screen_id.h"
+#include "adapters/qt/qt_coordinates.h"
+#include "adapters/qt/qt_screen_id.h"
 
 namespace quillet {
 namespace {

@@ -1,4 +1,4 @@
-#include "settings/qt_defaults_store.h"
+#include "adapters/qt/qt_defaults_store.h"
 
 #include <gtest/gtest.h>
 

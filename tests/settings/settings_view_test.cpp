@@ -1,4 +1,4 @@
-#include "settings/settings_view.h"
+#include "adapters/widgets/settings_view.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/updater.h"
+#include "platform/updater.h"
 #include "support/fake_defaults_store.h"
 #include "support/fake_login_item.h"
 #include "settings/settings.h"

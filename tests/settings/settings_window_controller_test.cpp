@@ -1,4 +1,4 @@
-#include "settings/settings_window_controller.h"
+#include "adapters/widgets/settings_window_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "platform/qt_coordinates.h"
+#include "adapters/qt/qt_coordinates.h"
 #include "support/fake_defaults_store.h"
 #include "support/fake_login_item.h"
 #include "settings/settings.h"

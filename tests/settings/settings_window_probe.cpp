@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <functional>
 
-#include "platform/qt_coordinates.h"
+#include "adapters/qt/qt_coordinates.h"
 #include "support/fake_defaults_store.h"
 #include "support/fake_login_item.h"
 #include "settings/settings.h"
-#include "settings/settings_window_controller.h"
+#include "adapters/widgets/settings_window_controller.h"
 
 using namespace quillet;
 

@@ -1,4 +1,4 @@
-#include "settings/xdg_autostart.h"
+#include "adapters/qt/xdg_autostart.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

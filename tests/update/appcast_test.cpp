@@ -1,4 +1,4 @@
-#include "update/appcast.h"
+#include "adapters/qt/appcast.h"
 
 #include <gtest/gtest.h>
 

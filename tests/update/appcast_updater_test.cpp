@@ -1,4 +1,4 @@
-#include "update/appcast_updater.h"
+#include "adapters/widgets/appcast_updater.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,92 @@
+#include "adapters/qt/dbus_single_instance.h"
+
+#include <unistd.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+
+namespace quillet {
+
+namespace {
+const QString kService = QStringLiteral(QUILLET_APP_ID);
+const QString kPath = QStringLiteral("/") + QString(QUILLET_APP_ID).replace('.', '/');
+const QString kInterface = QStringLiteral("io.github.quillet.Quillet");
+}  // namespace
+
+CommandLine CommandLine::parse(const QStringList& arguments) {
+    CommandLine cl;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == "--capture") {
+            cl.request = LaunchRequest::capture;
+        } else if (a == "--settings") {
+            cl.request = LaunchRequest::settings;
+        } else if (a == "--help" || a == "-h") {
+            cl.help = true;
+        } else {
+            cl.error = "quillet: unknown option " + a;
+        }
+    }
+    return cl;
+}
+
+QString CommandLine::usage() {
+    return "Usage: quillet [--capture | --settings]\n"
+           "  (no option)  start Quillet in the system tray\n"
+           "  --capture    start a text capture in the running Quillet (starting it if needed)\n"
+           "  --settings   open the settings window of the running Quillet\n";
+}
+
+DBusSingleInstance::DBusSingleInstance(Log& log, QObject* parent) : QObject(parent), log_(log) {}
+
+DBusSingleInstance::Role DBusSingleInstance::claim(LaunchRequest request) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        log_.write("Quillet: no session bus; running without the single-instance guard");
+        return Role::standalone;
+    }
+    auto* iface = bus.interface();
+    const auto reply = iface->registerService(kService, QDBusConnectionInterface::DontQueueService,
+                                              QDBusConnectionInterface::DontAllowReplacement);
+    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+        bus.registerObject(kPath, kInterface, this, QDBusConnection::ExportScriptableSlots);
+        return Role::primary;
+    }
+    // Someone holds the name. Only hand the request to an instance of this same user.
+    const auto owner = iface->serviceOwner(kService);
+    const auto uid = owner.isValid() ? iface->serviceUid(owner.value()) : QDBusReply<uint>();
+    if (!uid.isValid() || uid.value() != ::getuid()) {
+        log_.write("Quillet: the session bus name is held by another user's process");
+        return Role::forwarded;
+    }
+    if (request != LaunchRequest::none) {
+        const QString method = request == LaunchRequest::capture ? "Capture" : "ShowSettings";
+        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+        const QDBusMessage answer = bus.call(call, QDBus::Block, 5000);
+        if (answer.type() == QDBusMessage::ErrorMessage) {
+            log_.write(
+                ("Quillet: the running instance did not take the request: " + answer.errorMessage())
+                    .toStdString());
+        }
+    }
+    return Role::forwarded;
+}
+
+bool DBusSingleInstance::callerIsThisUser() {
+    if (!calledFromDBus()) return true;
+    const auto uid = connection().interface()->serviceUid(message().service());
+    if (uid.isValid() && uid.value() == ::getuid()) return true;
+    sendErrorReply(QDBusError::AccessDenied, "Quillet takes requests from its own user only");
+    return false;
+}
+
+void DBusSingleInstance::Capture() {
+    if (callerIsThisUser() && onCapture) onCapture();
+}
+
+void DBusSingleInstance::ShowSettings() {
+    if (callerIsThisUser() && onSettings) onSettings();
+}
+
+}  // namespace quillet

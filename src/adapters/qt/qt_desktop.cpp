@@ -1,0 +1,9 @@
+#include "adapters/qt/qt_desktop.h"
+
+#include <QCoreApplication>
+
+namespace quillet {
+
+void QtApplication::terminate() { QCoreApplication::quit(); }
+
+}  // namespace quillet

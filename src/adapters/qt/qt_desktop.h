@@ -1,0 +1,19 @@
+#pragma once
+#include "platform/desktop_services.h"
+
+namespace quillet {
+
+// Quits the Qt event loop.
+class QtApplication final : public Application {
+  public:
+    void terminate() override;
+};
+
+// An X11 session lets every client read the screen: capture is always allowed.
+class X11ScreenCapturePermission final : public ScreenCapturePermission {
+  public:
+    bool preflight() override { return true; }
+    bool request() override { return true; }
+};
+
+}  // namespace quillet

@@ -1,0 +1,12 @@
+#pragma once
+#include "platform/desktop_services.h"
+
+namespace quillet {
+
+// The desktop clipboard (the Ctrl+V selection, not the primary selection).
+class QtPasteboard final : public Pasteboard {
+  public:
+    void setText(const std::string& text) override;
+};
+
+}  // namespace quillet

@@ -1,0 +1,134 @@
+#include "adapters/widgets/overlay_panel.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QWindow>
+
+#include "adapters/widgets/overlay_group.h"
+
+namespace quillet {
+
+namespace {
+// Another client may hold the keyboard for a moment when the overlay comes up: an open menu,
+// or the passive grab of a global shortcut whose keys are still held down. Try again every
+// kGrabRetryMs, for up to three seconds.
+constexpr int kGrabAttempts = 120;
+constexpr int kGrabRetryMs = 25;
+}  // namespace
+
+QColor OverlayPanel::borderColor() { return QColor(0, 122, 255); }
+
+OverlayPanel::OverlayPanel(QImage frozen, std::shared_ptr<SelectorView> view,
+                           std::shared_ptr<OverlayGroup> group)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint),
+      frozen_(std::move(frozen)),
+      view_(std::move(view)),
+      group_(std::move(group)) {
+    // The dimmed picture is made once; a redraw during a drag then only copies pixels.
+    if (!frozen_.isNull()) {
+        dimmed_ = frozen_.convertToFormat(QImage::Format_RGB32);
+        QPainter painter(&dimmed_);
+        painter.fillRect(QRectF(QPointF(0, 0), dimmed_.deviceIndependentSize()),
+                         QColor::fromRgbF(0, 0, 0, kOverlayDimAlpha));
+    }
+    setWindowTitle(QStringLiteral("Quillet selection"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::CrossCursor);
+    setMouseTracking(false);
+    QPointer<OverlayPanel> self(this);
+    view_->onNeedsDisplay = [self] {
+        if (self) self->update();
+    };
+}
+
+Point OverlayPanel::viewPoint(QPointF globalPos) const {
+    const QPointF local = mapFromGlobal(globalPos);
+    return Point{local.x(), height() - local.y()};
+}
+
+QRectF OverlayPanel::toWidget(const Rect& r) const {
+    return QRectF(r.minX(), height() - r.maxY(), r.width(), r.height());
+}
+
+void OverlayPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRectF all(rect());
+    if (dimmed_.isNull()) {
+        painter.fillRect(all, Qt::black);
+    } else {
+        painter.drawImage(all, dimmed_);
+    }
+    const SelectionDrawing drawing = view_->drawing();
+    if (drawing.hole && !frozen_.isNull()) {
+        // The selection shows the picture at full brightness: copy that part of it over.
+        const QRectF hole = toWidget(*drawing.hole).intersected(all);
+        const double dpr = frozen_.devicePixelRatio();
+        if (!hole.isEmpty())
+            painter.drawImage(hole, frozen_, QRectF(hole.topLeft() * dpr, hole.size() * dpr));
+    }
+    if (drawing.border) {
+        QColor color = borderColor();
+        color.setAlphaF(kSelectionBorderAlpha);
+        QPen pen(color, kSelectionBorderWidth);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(toWidget(*drawing.border));
+    }
+}
+
+void OverlayPanel::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() == Qt::LeftButton) group_->press(this, event->globalPosition());
+}
+
+void OverlayPanel::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void OverlayPanel::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->buttons() & Qt::LeftButton) group_->drag(this, event->globalPosition());
+}
+
+void OverlayPanel::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() == Qt::LeftButton) group_->release(this, event->globalPosition());
+}
+
+void OverlayPanel::keyPressEvent(QKeyEvent* event) {
+    // Every key is taken here; none goes on to another widget.
+    event->accept();
+    const auto view = view_;
+    view->keyDown(event->key() == Qt::Key_Escape ? SelectorKey::escape : SelectorKey::other);
+}
+
+void OverlayPanel::grabInput() {
+    wantsGrab_ = true;
+    tryGrab(kGrabAttempts);
+}
+
+void OverlayPanel::tryGrab(int attemptsLeft) {
+    if (!wantsGrab_ || !isVisible()) return;
+    grabKeyboard();
+    grabMouse();
+    QWindow* window = windowHandle();
+    const bool keyboard = window && window->setKeyboardGrabEnabled(true);
+    const bool mouse = window && window->setMouseGrabEnabled(true);
+    if ((keyboard && mouse) || attemptsLeft <= 1) return;
+    QTimer::singleShot(kGrabRetryMs, this, [this, attemptsLeft] { tryGrab(attemptsLeft - 1); });
+}
+
+void OverlayPanel::releaseInput() {
+    wantsGrab_ = false;
+    if (QWidget::keyboardGrabber() == this) releaseKeyboard();
+    if (QWidget::mouseGrabber() == this) releaseMouse();
+}
+
+}  // namespace quillet

@@ -1,0 +1,146 @@
+#include "adapters/widgets/qt_popup_panel.h"
+
+#include <QFontDatabase>
+#include <QMoveEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTextDocument>
+#include <QTextOption>
+
+#include "adapters/qt/qt_coordinates.h"
+#include "popup/popup_geometry.h"
+#include "popup/result_popup.h"
+
+namespace quillet {
+
+namespace {
+
+constexpr double kTextPointSize = 14;
+constexpr double kTextInset = 8;
+
+QString qstr(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+QtPopupPanel::QtPopupPanel(const PanelContent& content, PanelCallbacks callbacks,
+                           std::shared_ptr<QMargins> knownFrame)
+    : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint),
+      knownFrame_(std::move(knownFrame)),
+      callbacks_(std::move(callbacks)),
+      text_(new QPlainTextEdit(this)),
+      copy_(new QPushButton(qstr(kCopyTitle), this)) {
+    setWindowTitle(qstr(content.title));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSizeF(kTextPointSize);
+    text_->setFont(font);
+    text_->setFrameShape(QFrame::NoFrame);
+    text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    text_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text_->setReadOnly(false);
+    text_->document()->setDocumentMargin(kTextInset);
+    if (content.rightToLeft) {
+        QTextOption option = text_->document()->defaultTextOption();
+        option.setTextDirection(Qt::RightToLeft);
+        option.setAlignment(Qt::AlignRight);
+        text_->document()->setDefaultTextOption(option);
+    }
+    text_->setPlainText(qstr(content.text));
+
+    copy_->setAutoDefault(false);
+    connect(copy_, &QPushButton::clicked, this, [this] {
+        if (callbacks_.copyClicked) callbacks_.copyClicked();
+    });
+
+    const QSize size(qRound(content.contentSize.width), qRound(content.contentSize.height));
+    resize(size);
+    reportedSize_ = size;
+    layOut();
+}
+
+void QtPopupPanel::layOut() {
+    // The layout is computed in content coordinates (origin bottom left); the one conversion
+    // to Qt's top-left coordinates, with the content area as the reference rectangle.
+    const QRect area(0, 0, width(), height());
+    const PopupLayout layout = popupLayout(Size{double(width()), double(height())});
+    text_->setGeometry(toQt(layout.scrollView, area).toRect());
+    copy_->setGeometry(toQt(layout.copyButton, area).toRect());
+}
+
+QMargins QtPopupPanel::frameMargins() const {
+    const QRect inner = geometry();
+    const QRect outer = frameGeometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                    outer.right() - inner.right(), outer.bottom() - inner.bottom());
+}
+
+// A window manager frames the window only after it is mapped, so the outer size used for the
+// first placement may lack the title bar. Once the real frame is seen, it is remembered for
+// the next panels and the owner is told, so it can place this one again.
+void QtPopupPanel::checkFrame() {
+    if (!shown_ || framed_) return;
+    const QMargins margins = frameMargins();
+    if (margins.isNull()) return;
+    framed_ = true;
+    const bool changed = margins != *knownFrame_;
+    *knownFrame_ = margins;
+    if (changed && callbacks_.frameChanged) callbacks_.frameChanged();
+}
+
+void QtPopupPanel::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    checkFrame();
+}
+
+void QtPopupPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layOut();
+    checkFrame();
+    if (!shown_ || event->size() == reportedSize_) return;
+    reportedSize_ = event->size();
+    if (callbacks_.resized) callbacks_.resized();
+}
+
+Size QtPopupPanel::frameSize() {
+    const QMargins m = framed_ ? frameMargins() : *knownFrame_;
+    return Size{double(width() + m.left() + m.right()), double(height() + m.top() + m.bottom())};
+}
+
+Rect QtPopupPanel::frame() {
+    if (framed_) return toGlobal(QRectF(frameGeometry()));
+    const QMargins m = *knownFrame_;
+    return toGlobal(QRectF(geometry().marginsAdded(m)));
+}
+
+Size QtPopupPanel::contentSize() { return Size{double(width()), double(height())}; }
+
+void QtPopupPanel::moveTo(const Point& origin) {
+    const QRectF target = toQt(Rect(origin, frameSize()));
+    move(qRound(target.x()), qRound(target.y()));
+}
+
+void QtPopupPanel::showAndActivate() {
+    QWidget::show();
+    shown_ = true;
+    raise();
+    activateWindow();
+    text_->setFocus(Qt::OtherFocusReason);
+}
+
+void QtPopupPanel::hide() { QWidget::hide(); }
+
+// The native window without creating one: a window closed from its title bar has none.
+WindowId QtPopupPanel::windowId() { return static_cast<WindowId>(internalWinId()); }
+
+void QtPopupPanel::setCopyButtonTitle(const std::string& title) { copy_->setText(qstr(title)); }
+
+std::shared_ptr<PopupPanel> QtPopupPanelFactory::createPanel(const PanelContent& content,
+                                                             PanelCallbacks callbacks) {
+    auto* panel = new QtPopupPanel(content, std::move(callbacks), knownFrame_);
+    return std::shared_ptr<QtPopupPanel>(panel, [](QtPopupPanel* p) { p->deleteLater(); });
+}
+
+}  // namespace quillet

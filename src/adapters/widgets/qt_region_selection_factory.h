@@ -1,0 +1,22 @@
+#pragma once
+#include <memory>
+
+#include "platform/main_queue.h"
+#include "adapters/qt/frozen_screens.h"
+#include "selection/region_selection.h"
+
+namespace quillet {
+
+// Makes a ScreenRegionSelector with Qt overlays for every capture request. The still pictures
+// the overlays show go into `frozenScreens`, where a FrozenDisplayGrab finds them.
+class QtRegionSelectionFactory final : public RegionSelectionFactory {
+  public:
+    QtRegionSelectionFactory(MainQueue& queue, std::shared_ptr<FrozenScreens> frozenScreens);
+    std::shared_ptr<RegionSelection> makeSelection() override;
+
+  private:
+    MainQueue& queue_;
+    std::shared_ptr<FrozenScreens> frozenScreens_;
+};
+
+}  // namespace quillet

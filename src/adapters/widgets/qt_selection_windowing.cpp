@@ -1,0 +1,124 @@
+#include "adapters/widgets/qt_selection_windowing.h"
+
+#include <QGuiApplication>
+#include <QPixmap>
+
+#include "adapters/qt/qt_coordinates.h"
+#include "adapters/widgets/overlay_group.h"
+#include "adapters/widgets/overlay_panel.h"
+#include "adapters/qt/qt_screen_id.h"
+
+namespace quillet {
+
+namespace {
+
+class QtSelectionOverlay final : public SelectionOverlay {
+  public:
+    QtSelectionOverlay(OverlayPanel* panel, std::shared_ptr<OverlayGroup> group)
+        : panel_(panel), group_(std::move(group)) {}
+    // The panel may be in one of its own event handlers right now: delete it from the loop.
+    ~QtSelectionOverlay() override {
+        if (panel_) panel_->deleteLater();
+    }
+    void orderFront() override {
+        if (!panel_) return;
+        panel_->show();
+        panel_->raise();
+    }
+    void makeKey() override {
+        if (!panel_) return;
+        if (OverlayPanel* previous = group_->key(); previous && previous != panel_)
+            previous->releaseInput();
+        group_->setKey(panel_);
+        panel_->grabInput();
+        panel_->setFocus(Qt::OtherFocusReason);
+    }
+    void orderOut() override {
+        if (!panel_) return;
+        panel_->releaseInput();
+        panel_->hide();
+    }
+
+  private:
+    QPointer<OverlayPanel> panel_;
+    std::shared_ptr<OverlayGroup> group_;
+};
+
+// The picture of a whole screen at its pixel density.
+std::shared_ptr<const FrozenScreen> takePicture(QScreen* screen) {
+    auto frozen = std::make_shared<FrozenScreen>();
+    frozen->geometry = screen->geometry();
+    QImage image = screen->grabWindow(0).toImage();
+    if (!image.isNull() && frozen->geometry.width() > 0) {
+        if (image.format() != QImage::Format_RGB32 &&
+            image.format() != QImage::Format_ARGB32_Premultiplied)
+            image = image.convertToFormat(QImage::Format_RGB32);
+        image.setDevicePixelRatio(static_cast<double>(image.width()) / frozen->geometry.width());
+        frozen->image = std::move(image);
+    }
+    return frozen;
+}
+
+}  // namespace
+
+QtSelectionWindowing::QtSelectionWindowing(std::shared_ptr<FrozenScreens> store)
+    : store_(std::move(store)), group_(std::make_shared<OverlayGroup>()) {}
+
+QtSelectionWindowing::~QtSelectionWindowing() {
+    for (auto& [id, connection] : observers_) QObject::disconnect(connection);
+}
+
+std::vector<Rect> QtSelectionWindowing::freezeScreens() {
+    std::vector<Rect> frames;
+    screens_.clear();
+    frozen_.clear();
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const quint32 id = screenDisplayId(screen);
+        // While another selection still holds a picture of this screen, its overlay may be on
+        // the screen (or just ordered out and not yet gone): share that picture instead of
+        // taking one with the overlay in it.
+        std::shared_ptr<const FrozenScreen> frozen = store_->find(id);
+        if (!frozen || frozen->geometry != screen->geometry()) frozen = takePicture(screen);
+        store_->remember(id, frozen);
+        screens_.emplace_back(screen);
+        frozen_.push_back(frozen);
+        frames.push_back(toGlobal(QRectF(screen->geometry())));
+    }
+    return frames;
+}
+
+std::unique_ptr<SelectionOverlay> QtSelectionWindowing::makeOverlay(
+    std::size_t screenIndex, std::shared_ptr<SelectorView> view) {
+    const auto& frozen = frozen_.at(screenIndex);
+    auto* panel = new OverlayPanel(frozen->image, std::move(view), group_);
+    if (QScreen* screen = screens_.at(screenIndex)) panel->setScreen(screen);
+    panel->setGeometry(frozen->geometry);
+    group_->add(panel);
+    return std::make_unique<QtSelectionOverlay>(panel, group_);
+}
+
+void QtSelectionWindowing::activateApplication() {
+    if (OverlayPanel* key = group_->key()) {
+        key->raise();
+        key->activateWindow();
+    }
+}
+
+SelectionWindowing::ObserverId QtSelectionWindowing::addResignActiveObserver(
+    std::function<void()> handler) {
+    const ObserverId id = nextObserver_++;
+    observers_[id] = QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, qGuiApp,
+                                      [handler = std::move(handler)](Qt::ApplicationState state) {
+                                          if (state != Qt::ApplicationActive) handler();
+                                      });
+    return id;
+}
+
+void QtSelectionWindowing::removeResignActiveObserver(ObserverId id) {
+    const auto it = observers_.find(id);
+    if (it == observers_.end()) return;
+    QObject::disconnect(it->second);
+    observers_.erase(it);
+}
+
+}  // namespace quillet

@@ -1,0 +1,204 @@
+#include "adapters/widgets/settings_window_controller.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "adapters/qt/qt_coordinates.h"
+#include "settings/settings.h"
+
+namespace quillet {
+
+namespace {
+constexpr int kInitialWidth = 380;
+constexpr int kInitialHeight = 420;
+constexpr int kMinimumWidth = 320;
+constexpr int kMinimumHeight = 220;
+constexpr int kSettlingMs = 500;
+// After the first exposure, how long to keep looking for decorations that a window manager
+// announces late (milliseconds after exposure).
+constexpr int kLateDecorationChecksMs[] = {100, 300, 1000, 2500};
+
+QMargins marginsOf(const QWidget* w) {
+    const QWindow* handle = w->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+}  // namespace
+
+SettingsWindowController::SettingsWindowController(Settings& settings,
+                                                   SettingsView::RecorderFactory makeRecorder,
+                                                   QObject* parent)
+    : QObject(parent), settings_(settings), makeRecorder_(std::move(makeRecorder)) {}
+
+SettingsWindowController::~SettingsWindowController() { delete window_.data(); }
+
+void SettingsWindowController::show(Updater* updater) {
+    if (window_ && window_->isVisible()) {
+        window_->raise();
+        window_->activateWindow();
+        return;
+    }
+    QWidget* w = buildWindow(updater);
+    const std::optional<QRect> stored = storedFrame();
+    place(w, wantedFrame(w, stored));
+    w->show();
+    w->raise();
+    w->activateWindow();
+    // Only from here on is this the window whose moves are stored.
+    if (window_) window_->deleteLater();
+    window_ = w;
+    placement_ = Placement{stored, QMargins(), QRect(), false, false};
+    settling_ = false;
+    lastFrame_ = frameOf(w);
+}
+
+void SettingsWindowController::orderOutIfExists() {
+    if (window_) window_->hide();
+}
+
+QWidget* SettingsWindowController::buildWindow(Updater* updater) {
+    auto* w = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                       Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);
+    w->setObjectName("settingsWindow");
+    w->setWindowTitle(tr("Quillet Settings"));
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The form asks for more room than the window's minimum; below that it scrolls.
+    auto* layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(w);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(new SettingsView(settings_, updater, makeRecorder_));
+    layout->addWidget(scroll);
+    w->setMinimumSize(kMinimumWidth - knownMargins_.left() - knownMargins_.right(),
+                      kMinimumHeight - knownMargins_.top() - knownMargins_.bottom());
+    w->resize(kInitialWidth, kInitialHeight);
+    auto* closeShortcut = new QShortcut(QKeySequence::Close, w);
+    connect(closeShortcut, &QShortcut::activated, w, &QWidget::close);
+    w->installEventFilter(this);
+    (void)w->winId();  // some window systems tell the decoration sizes from here on
+    // The window is exposed once it is mapped, after the window manager has framed it.
+    w->windowHandle()->installEventFilter(this);
+    return w;
+}
+
+std::optional<QRect> SettingsWindowController::storedFrame() const {
+    const std::optional<std::string> text = settings_.defaults().text(keys::settingsWindowFrame);
+    if (!text) return std::nullopt;
+    const std::optional<Rect> stored = rectFromString(*text);
+    if (!stored) return std::nullopt;
+    const QRect frame = toQt(*stored).toRect();
+    // A frame that lies on no screen at all any more (a monitor was unplugged) would open
+    // the window where nobody can reach it; it then opens centred instead.
+    for (const QScreen* s : QGuiApplication::screens())
+        if (s->geometry().intersects(frame)) return frame;
+    return std::nullopt;
+}
+
+QMargins SettingsWindowController::effectiveMargins(const QWidget* w) const {
+    const QMargins m = marginsOf(w);
+    return m.isNull() ? knownMargins_ : m;
+}
+
+// The whole frame: the client area, which Qt always knows exactly, grown by the decorations.
+// (The widget's own frame rectangle can lag behind while a window manager frames the
+// window, and then briefly reads 1 x 1.)
+QRect SettingsWindowController::frameOf(const QWidget* w) const {
+    return w->geometry().marginsAdded(effectiveMargins(w));
+}
+
+QRect SettingsWindowController::wantedFrame(QWidget* w, const std::optional<QRect>& frame) const {
+    if (frame) return *frame;
+    QRect centred(QPoint(), w->size().grownBy(effectiveMargins(w)));
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) centred.moveCenter(screen->availableGeometry().center());
+    return centred;
+}
+
+void SettingsWindowController::place(QWidget* w, const QRect& wanted) {
+    const QMargins m = effectiveMargins(w);
+    const QRect client = wanted.marginsRemoved(m);
+    if (w->size() != client.size()) w->resize(client.size());
+    // Qt moves a window by its frame once it knows the decorations; until then, by its
+    // client area, which then goes where the decorations will leave it.
+    const QPoint target = marginsOf(w).isNull() ? client.topLeft() : wanted.topLeft();
+    if (w->pos() != target || frameOf(w) != wanted) w->move(target);
+}
+
+void SettingsWindowController::exposed() {
+    placement_->exposed = true;
+    correctPlacement();
+    // Some window managers announce their decorations only after the window is shown.
+    for (int ms : kLateDecorationChecksMs)
+        QTimer::singleShot(ms, window_, [this, w = window_] {
+            if (w == window_) correctPlacement();
+        });
+}
+
+void SettingsWindowController::correctPlacement() {
+    if (!placement_ || !placement_->exposed) return;
+    const QMargins real = marginsOf(window_);
+    if (!real.isNull()) knownMargins_ = real;
+    const QMargins m = effectiveMargins(window_);
+    if (placement_->checkedOnce) {
+        if (m == placement_->margins) return;
+        // Once the user has moved or resized the window, its frame is theirs.
+        if (window_->geometry() != placement_->client) {
+            placement_.reset();
+            return;
+        }
+    }
+    placement_->checkedOnce = true;
+    placement_->margins = m;
+    const QRect wanted = wantedFrame(window_, placement_->frame);
+    lastFrame_ = wanted;
+    placement_->client = wanted.marginsRemoved(m);
+    if (frameOf(window_) == wanted) return;
+    // The window system may answer the correction with intermediate geometries before the
+    // wanted one; those are not the user's moves either. That ends with the wanted frame,
+    // or at the latest after a moment.
+    settling_ = true;
+    place(window_, wanted);
+    QTimer::singleShot(kSettlingMs, window_, [this, w = window_] {
+        if (w == window_) settling_ = false;
+    });
+}
+
+bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (!window_ || !window_->isVisible()) return false;
+    if (watched == window_->windowHandle()) {
+        if (event->type() == QEvent::Expose && placement_ && !placement_->exposed &&
+            window_->windowHandle()->isExposed())
+            exposed();
+        return false;
+    }
+    if (watched != window_.data()) return false;
+    if (event->type() != QEvent::Move && event->type() != QEvent::Resize) return false;
+    if (placement_ && !placement_->exposed) return false;  // still being set up
+    if (settling_) {
+        if (frameOf(window_) == lastFrame_) settling_ = false;
+        return false;
+    }
+    correctPlacement();
+    if (!settling_) storeFrameIfChanged();
+    return false;
+}
+
+void SettingsWindowController::storeFrameIfChanged() {
+    const QRect frame = frameOf(window_);
+    if (frame == lastFrame_) return;
+    lastFrame_ = frame;
+    placement_.reset();  // from now on the frame is the user's
+    settings_.defaults().setText(keys::settingsWindowFrame, toString(toGlobal(QRectF(frame))));
+}
+
+}  // namespace quillet

@@ -1,0 +1,78 @@
+#pragma once
+// The one settings window. A window that was closed or hidden is never shown again: the
+// next show() builds a fresh window and form. The window's whole frame, title bar included,
+// is stored in global coordinates under "settingsWindowFrame" whenever the user moves or
+// resizes the window that is currently shown; a new window opens at the stored frame, or
+// centred while nothing is stored.
+#include <QMargins>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include <optional>
+
+#include "adapters/widgets/settings_view.h"
+#include "settings/settings_window_opener.h"
+
+namespace quillet {
+
+class Settings;
+
+class SettingsWindowController final : public QObject, public SettingsWindowOpener {
+    Q_OBJECT
+  public:
+    SettingsWindowController(Settings& settings, SettingsView::RecorderFactory makeRecorder,
+                             QObject* parent = nullptr);
+    ~SettingsWindowController() override;
+
+    void show(Updater* updater) override;
+    void orderOutIfExists() override;
+
+    // The current window (shown or not), or null before the first show().
+    QWidget* window() const { return window_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QWidget* buildWindow(Updater* updater);
+    // The stored frame in Qt coordinates, when one is stored and lies on a screen.
+    std::optional<QRect> storedFrame() const;
+    // The window system's decorations of `w`, or those of the last window while they are
+    // not known yet.
+    QMargins effectiveMargins(const QWidget* w) const;
+    QRect frameOf(const QWidget* w) const;
+    // The frame `w` should have: `frame`, or centred on the screen with the pointer.
+    QRect wantedFrame(QWidget* w, const std::optional<QRect>& frame) const;
+    // Moves and sizes `w` so that its frame becomes `wanted`.
+    void place(QWidget* w, const QRect& wanted);
+    // The new window is on screen: its decorations are known now or soon.
+    void exposed();
+    // When the decorations turn out to differ from those the window was placed with, and
+    // the user has not moved the window yet, places it once more so that its whole frame is
+    // where it should be.
+    void correctPlacement();
+    void storeFrameIfChanged();
+
+    Settings& settings_;
+    SettingsView::RecorderFactory makeRecorder_;
+    QPointer<QWidget> window_;
+    // The frame the current window had when it was last stored or placed, in Qt coordinates;
+    // window-system echoes of that same frame are not moves.
+    QRect lastFrame_;
+    // The window manager's decoration sizes as last seen (none before the first window).
+    QMargins knownMargins_;
+    // How the current window was placed, until the user moves or resizes it.
+    struct Placement {
+        std::optional<QRect> frame;  // the stored frame; none: centred
+        QMargins margins;            // the decorations it was last placed with
+        QRect client;                // where that put its client area
+        bool exposed = false;
+        bool checkedOnce = false;
+    };
+    std::optional<Placement> placement_;
+    // While the window system carries out a correction of the placement.
+    bool settling_ = false;
+};
+
+}  // namespace quillet

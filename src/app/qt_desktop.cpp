@@ -1,9 +1,0 @@
-#include "app/qt_desktop.h"
-
-#include <QCoreApplication>
-
-namespace quillet {
-
-void QtApplication::terminate() { QCoreApplication::quit(); }
-
-}  // namespace quillet

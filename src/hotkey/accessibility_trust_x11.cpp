@@ -1,9 +1,0 @@
-#include "hotkey/accessibility_trust_x11.h"
-
-namespace quillet {
-
-bool X11AccessibilityTrust::isTrusted() { return true; }
-
-bool X11AccessibilityTrust::isTrustedPromptingUser() { return true; }
-
-}  // namespace quillet

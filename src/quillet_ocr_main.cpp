@@ -1,0 +1,120 @@
+// quillet-ocr IMAGE...: reads the text of image files with the program's own recognition (the
+// same service, engine and language rule) and prints it as the program would deliver it.
+//
+// Exit status: 0 when every image gave text; 1 when an image had no text ("No text found" on
+// standard error); 2 for an unreadable file, an engine error or bad usage.
+#include <QCoreApplication>
+#include <QImageReader>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/ocr_service.h"
+#include "capture/openmp_thread_limit.h"
+#include "adapters/qt/qt_image.h"
+#include "adapters/tesseract/tesseract_engine.h"
+#include "capture/worker_thread_queue.h"
+#include "adapters/qt/qt_main_queue.h"
+
+namespace {
+
+void usage(FILE* to) {
+    std::fputs(
+        "Usage: quillet-ocr IMAGE...\n"
+        "Prints the text recognized in each image (PNG, JPEG or any format Qt reads).\n"
+        "With several images each text follows a line \"==> IMAGE <==\".\n"
+        "Exit status: 0 text found, 1 no text found, 2 unreadable image or recognition error.\n",
+        to);
+}
+
+struct Run {
+    std::vector<QString> files;
+    std::size_t next = 0;
+    int status = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    quillet::ensureSingleOpenMPThread(argc, argv);
+    QCoreApplication app(argc, argv);
+
+    Run run;
+    bool onlyFiles = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (!onlyFiles && arg == "--") {
+            onlyFiles = true;
+        } else if (!onlyFiles && (arg == "-h" || arg == "--help")) {
+            usage(stdout);
+            return 0;
+        } else if (!onlyFiles && arg.startsWith('-') && arg.size() > 1) {
+            std::fprintf(stderr, "quillet-ocr: unknown option %s\n", argv[i]);
+            usage(stderr);
+            return 2;
+        } else {
+            run.files.push_back(arg);
+        }
+    }
+    if (run.files.empty()) {
+        usage(stderr);
+        return 2;
+    }
+    const bool several = run.files.size() > 1;
+
+    quillet::WorkerThreadQueue worker;
+    quillet::TesseractEngine engine(worker);
+    engine.warmUp();
+    quillet::QtMainQueue mainQueue;
+    quillet::OCRService service(engine, worker, mainQueue);
+
+    auto worse = [&run](int status) { run.status = std::max(run.status, status); };
+    std::function<void()> step = [&] {
+        if (run.next == run.files.size()) {
+            QCoreApplication::exit(run.status);
+            return;
+        }
+        const QString file = run.files[run.next++];
+        const std::string name = file.toLocal8Bit().toStdString();
+        const std::string prefix = several ? name + ": " : std::string();
+        QImageReader reader(file);
+        reader.setAutoTransform(true);
+        const QImage image = reader.read();
+        if (image.isNull()) {
+            std::fprintf(stderr, "quillet-ocr: cannot read %s: %s\n", name.c_str(),
+                         reader.errorString().toLocal8Bit().constData());
+            worse(2);
+            mainQueue.post(step);
+            return;
+        }
+        // The engine may report one failure through two paths; one report per image.
+        auto reported = std::make_shared<bool>(false);
+        service.recognize(quillet::toImage(image),
+                          [&, name, prefix, reported](quillet::OCRResult result) {
+                              if (*reported) return;
+                              *reported = true;
+                              if (const auto* text = std::get_if<std::string>(&result)) {
+                                  if (several) std::printf("==> %s <==\n", name.c_str());
+                                  std::fwrite(text->data(), 1, text->size(), stdout);
+                                  std::fputc('\n', stdout);
+                                  std::fflush(stdout);
+                              } else {
+                                  const auto& error = std::get<quillet::OCRError>(result);
+                                  if (error.kind == quillet::OCRError::Kind::noText) {
+                                      std::fprintf(stderr, "%sNo text found\n", prefix.c_str());
+                                      worse(1);
+                                  } else {
+                                      std::fprintf(stderr, "%sOCR error: %s\n", prefix.c_str(),
+                                                   error.description.c_str());
+                                      worse(2);
+                                  }
+                              }
+                              mainQueue.post(step);
+                          });
+    };
+    mainQueue.post(step);
+    return app.exec();
+}
