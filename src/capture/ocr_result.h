@@ -30,6 +30,10 @@ class TextRecognizing {
     using Completion = std::function<void(OCRResult)>;
     virtual ~TextRecognizing() = default;
     virtual void recognize(Image image, Completion completion) = 0;
+    // Abandons every recognition whose completion has not run yet: queued ones never start,
+    // a running one stops at its next step, and none of their completions is called. Call it
+    // on the main thread (the thread completions run on). Later recognitions are not affected.
+    virtual void cancel() = 0;
 };
 
 }  // namespace quillet

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -20,21 +21,31 @@ std::vector<std::string> restrictedRecognitionLanguages(const std::vector<std::s
 
 // Turns one image into text with the engine: configures the request on the calling thread,
 // performs it on the background queue and delivers the result through the main queue.
-// Holds no state of its own between calls.
+//
+// The service is the one owner of the work it queued. Destroying it cancels that work and
+// waits only for a `perform` that is running at that moment (which stops at its next step);
+// queued work left behind on the background queue then does nothing and touches neither the
+// engine nor the main queue. So the engine may be destroyed right after the service, and
+// quitting never waits for queued captures.
 class OCRService final : public TextRecognizing {
   public:
     OCRService(RecognitionEngine& engine, BackgroundQueue& background, MainQueue& main);
+    ~OCRService() override;
+    OCRService(const OCRService&) = delete;
+    OCRService& operator=(const OCRService&) = delete;
 
     void recognize(Image image, Completion completion) override;
+    void cancel() override;
 
     // The text of one run's results: the best candidate of each text observation joined by
     // line feeds; an empty string when there is nothing to join.
     static std::string assembleText(const RecognitionResults& results);
 
   private:
+    struct Shared;
     RecognitionEngine& engine_;
     BackgroundQueue& background_;
-    MainQueue& main_;
+    std::shared_ptr<Shared> shared_;
 };
 
 }  // namespace quillet

@@ -7,12 +7,17 @@
 // request on one image. The engine calls the result handler while `perform` runs, on the
 // calling thread, and `perform` itself reports whether performing failed. The two failure
 // reports are independent: an engine may use either or both.
+//
+// A request carries a cancellation token. A running `perform` checks it between its steps
+// (lines, probes) and, once it is raised, returns as soon as it can without calling the
+// handler; what it would have delivered is dropped.
 #include <functional>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "capture/cancellation.h"
 #include "platform/image.h"
 
 namespace quillet {
@@ -31,6 +36,8 @@ struct RecognitionRequest {
     bool automaticallyDetectsLanguage = false;
     // Language identifiers in priority order. Empty leaves the engine's default languages.
     std::vector<std::string> recognitionLanguages;
+    // Raised by the asker to stop the request; each request gets a flag of its own.
+    CancellationToken cancellation;
 };
 
 // One candidate reading of an observation.
@@ -73,7 +80,8 @@ class RecognitionEngine {
     virtual SupportedLanguages supportedRecognitionLanguages(const RecognitionRequest& request) = 0;
 
     // Runs the request on the image synchronously on the calling thread, calling `handler`
-    // once while it runs. Returns an error when performing failed.
+    // once while it runs (not at all once the request's token is raised). Returns an error
+    // when performing failed.
     virtual std::optional<EngineError> perform(const RecognitionRequest& request,
                                                const Image& image,
                                                const ResultHandler& handler) = 0;

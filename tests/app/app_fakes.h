@@ -180,6 +180,7 @@ struct FakeRecognizer final : TextRecognizing {
         journal.push_back("recognize");
         queue.post([c = std::move(c), r = result] { c(r); });
     }
+    void cancel() override { journal.push_back("cancel recognition"); }
     Journal& journal;
     MainQueue& queue;
     OCRResult result = std::string("Hello\nWorld");

@@ -19,6 +19,8 @@ class FakeRecognitionEngine final : public RecognitionEngine {
 
     std::vector<RecognitionRequest> queried;
     std::vector<RecognitionRequest> performed;
+    // Runs inside `perform`, before the handler: a test's stand-in for a step of the work.
+    std::function<void(const RecognitionRequest&)> duringPerform;
 
     SupportedLanguages supportedRecognitionLanguages(const RecognitionRequest& r) override {
         queried.push_back(r);
@@ -27,6 +29,8 @@ class FakeRecognitionEngine final : public RecognitionEngine {
     std::optional<EngineError> perform(const RecognitionRequest& r, const Image&,
                                        const ResultHandler& handler) override {
         performed.push_back(r);
+        if (duringPerform) duringPerform(r);
+        if (r.cancellation.cancelled()) return std::nullopt;
         if (results) handler(*results);
         return performError;
     }

@@ -174,21 +174,85 @@ TEST(OCRServiceTest, WorkRunsOnTheBackgroundQueueAndKeepsTheImage) {
     engine.results = RecognitionResults{std::vector{textObservation({"later"})}, {}};
     ManualBackgroundQueue background;
     VirtualClock main;
-    auto service = std::make_unique<OCRService>(engine, background, main);
+    OCRService service(engine, background, main);
     std::optional<OCRResult> got;
     Image image{2, 1, 1.0, std::vector<std::uint8_t>(8, 255)};
-    service->recognize(image, [&](OCRResult r) { got = std::move(r); });
+    service.recognize(image, [&](OCRResult r) { got = std::move(r); });
+    image = Image{};  // the queued work holds its own copy
     // Set-up (the language query) ran on the calling thread; the perform step waits.
     EXPECT_EQ(engine.queried.size(), 1u);
     EXPECT_TRUE(engine.performed.empty());
     ASSERT_EQ(background.tasks.size(), 1u);
-    service.reset();  // the queued work does not depend on the service object
     background.runAll();
     EXPECT_EQ(engine.performed.size(), 1u);
     EXPECT_FALSE(got.has_value());
     main.runPosted();
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(*got, OCRResult(std::string("later")));
+}
+
+// Cancelling at each stage of a recognition: nothing is delivered, the engine is asked to
+// stop when it is already running, and the next recognition is not affected.
+TEST(OCRServiceTest, CancelDropsEveryUnfinishedRecognitionAtAnyStage) {
+    enum class Stage { queued, performing, posted };
+    struct Case {
+        const char* name;
+        Stage stage;
+        std::size_t performed;  // performs of the cancelled recognition
+    };
+    const std::vector<Case> cases = {
+        {"before the work starts", Stage::queued, 0},
+        {"while the engine performs", Stage::performing, 1},
+        {"after the result is posted, before it runs", Stage::posted, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRecognitionEngine engine;
+        engine.results = RecognitionResults{std::vector{textObservation({"text"})}, {}};
+        ManualBackgroundQueue background;
+        VirtualClock main;
+        OCRService service(engine, background, main);
+        std::vector<std::string> delivered;
+        bool sawRaisedToken = false;
+        engine.duringPerform = [&](const RecognitionRequest& r) {
+            if (c.stage == Stage::performing && delivered.empty() && engine.performed.size() == 1)
+                service.cancel();
+            sawRaisedToken = sawRaisedToken || r.cancellation.cancelled();
+        };
+        service.recognize(Image{}, [&](OCRResult) { delivered.push_back("cancelled one"); });
+        if (c.stage == Stage::queued) service.cancel();
+        background.runAll();
+        if (c.stage == Stage::posted) service.cancel();
+        main.runPosted();
+        EXPECT_TRUE(delivered.empty());
+        EXPECT_EQ(engine.performed.size(), c.performed);
+        EXPECT_EQ(sawRaisedToken, c.stage == Stage::performing);
+
+        service.recognize(Image{}, [&](OCRResult r) {
+            delivered.push_back(std::get<std::string>(r));
+        });
+        background.runAll();
+        main.runPosted();
+        EXPECT_EQ(delivered, std::vector<std::string>{"text"});
+    }
+}
+
+TEST(OCRServiceTest, WorkLeftQueuedByADestroyedServiceTouchesNothing) {
+    ManualBackgroundQueue background;
+    VirtualClock main;
+    int delivered = 0;
+    {
+        FakeRecognitionEngine engine;
+        engine.results = RecognitionResults{std::vector{textObservation({"late"})}, {}};
+        OCRService service(engine, background, main);
+        service.recognize(Image{}, [&](OCRResult) { ++delivered; });
+        service.recognize(Image{}, [&](OCRResult) { ++delivered; });
+        ASSERT_EQ(background.tasks.size(), 2u);
+    }
+    // The engine is gone too: under AddressSanitizer any use of it here is reported.
+    background.runAll();
+    main.runPosted();
+    EXPECT_EQ(delivered, 0);
 }
 
 TEST(OCRServiceTest, OverlappingCallsDeliverInTheOrderTheyFinish) {

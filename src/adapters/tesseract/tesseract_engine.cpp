@@ -327,6 +327,9 @@ class TesseractEngine::Models {
     Choice choose(const std::vector<ScriptGroup>& groups, const PreparedTextImage& prepared,
                   std::string& error);
     void chosen(Script script) { lastScript_ = script; }
+    // The token of the request being performed, checked between probes and lines.
+    void performing(CancellationToken token) { cancellation_ = std::move(token); }
+    bool cancelled() const { return cancellation_.cancelled(); }
 
     // With English beside a script's model, English sometimes takes words or a whole line of
     // that script and reads them as Latin nonsense. Doubtful lines are read again with the
@@ -336,6 +339,7 @@ class TesseractEngine::Models {
         if (models.size() < 2) return;
         std::string error;
         for (std::size_t i = 0; i < block.lines.size() && i < block.rows.size(); ++i) {
+            if (cancelled()) return;
             auto& candidate = block.lines[i].candidates.front();
             if (candidate.confidence * 100 >= kConvincingLine) continue;
             const TextBand band{block.rows[i].first, block.rows[i].second, 0, image.width};
@@ -359,6 +363,7 @@ class TesseractEngine::Models {
     std::size_t budget_;
     std::list<std::pair<std::string, std::unique_ptr<tesseract::TessBaseAPI>>> order_;
     Script lastScript_ = Script::latin;
+    CancellationToken cancellation_;
 };
 
 Choice TesseractEngine::Models::choose(const std::vector<ScriptGroup>& groups,
@@ -387,7 +392,7 @@ Choice TesseractEngine::Models::choose(const std::vector<ScriptGroup>& groups,
         std::optional<Choice> han;
         float hanConfidence = -1;
         for (const auto& g : groups) {
-            if (!isHanScript(g.script)) continue;
+            if (!isHanScript(g.script) || cancelled()) continue;
             auto* api = get(g.models, error);
             if (!api) continue;
             BlockReading block = readBlock(*api, prepared.image);
@@ -422,6 +427,7 @@ const ScriptGroup* TesseractEngine::Models::chooseScript(const std::vector<Scrip
     const ScriptGroup* best = nullptr;
     float bestConfidence = -1;
     for (const ScriptGroup* g : order) {
+        if (cancelled()) return nullptr;
         auto* api = get(g->probe, error);
         if (!api) continue;
         const LineReading r = readLine(*api, widest);
@@ -472,6 +478,7 @@ Choice TesseractEngine::Models::chooseLatin(const ScriptGroup& latin,
     std::string best = latin.probe;
     float bestConfidence = readLine(*probe, line).confidence;
     for (const auto& m : order) {
+        if (cancelled()) break;
         auto* api = get(m, error);
         if (!api) continue;
         const LineReading r = readLine(*api, line);
@@ -580,7 +587,9 @@ std::optional<EngineError> TesseractEngine::perform(const RecognitionRequest& re
         return std::nullopt;
     }
     std::string error;
+    models_->performing(request.cancellation);
     Choice choice = models_->choose(groups, prepared, error);
+    if (request.cancellation.cancelled()) return std::nullopt;
     if (!choice.block && scriptScale(choice.script) != 1) {
         TextImageOptions options;
         options.targetXHeight *= scriptScale(choice.script);
@@ -590,6 +599,7 @@ std::optional<EngineError> TesseractEngine::perform(const RecognitionRequest& re
         models_->chosen(choice.script);
         if (choice.script != Script::latin)
             models_->rereadForeignLines(choice, prepared.image, *choice.block);
+        if (request.cancellation.cancelled()) return std::nullopt;
         handler(RecognitionResults{std::move(choice.block->lines), std::nullopt});
         return std::nullopt;
     }
@@ -601,6 +611,7 @@ std::optional<EngineError> TesseractEngine::perform(const RecognitionRequest& re
     models_->chosen(choice.script);
     BlockReading block = readBlock(*api, prepared.image);
     if (choice.script != Script::latin) models_->rereadForeignLines(choice, prepared.image, block);
+    if (request.cancellation.cancelled()) return std::nullopt;
     handler(RecognitionResults{std::move(block.lines), std::nullopt});
     return std::nullopt;
 }
