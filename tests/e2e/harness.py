@@ -1,24 +1,57 @@
-"""A private X session for end-to-end tests of the real program.
+"""The one harness of the end-to-end tests: private X sessions, buses, trays, window managers,
+sound servers, test programs and waits.
 
 Each Session has its own Xvfb (a free display picked with -displayfd), its own session bus,
-a fresh XDG_CONFIG_HOME and XDG_RUNTIME_DIR, and optionally a tray host (trayer) and a
-PulseAudio server with a null sink. Everything it starts is stopped on exit.
+a fresh XDG_CONFIG_HOME, XDG_RUNTIME_DIR and HOME, and on request a tray host (trayer), a
+window manager (openbox) and a PulseAudio server whose sink writes into a pipe (PipeSink).
+Everything it starts is stopped on exit. Waits poll for a positive signal with a generous
+bound (a loaded two-core machine is slow); a test that must show that something did not
+happen first waits for a later event that the same program sends after it (see
+Session.ordered_marker).
 """
 import ctypes
+import glob
 import os
+import queue
 import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
+import threading
 import time
 
 QUILLET = os.environ.get("QUILLET_BIN", "build/src/quillet")
 BUILD_DIR = os.environ.get("QUILLET_BUILD_DIR", "build")
+# Upper bound for one expected line or event of a child program.
+WAIT = 30.0
 
 
 class Failure(AssertionError):
     pass
+
+
+def check(condition, message):
+    """Fails the test with `message` unless `condition` holds; prints it when it holds."""
+    if not condition:
+        raise Failure(message)
+    print("ok:", message, flush=True)
+
+
+def run_checks(*cases):
+    """Runs each case in order (a function that takes no arguments) and exits 1 with the
+    failure's message when one fails, 0 when all pass."""
+    name = os.path.basename(sys.argv[0])
+    try:
+        for case in cases:
+            print("--", case.__name__, flush=True)
+            case()
+    except Failure as e:
+        print(f"FAIL: {e}", file=sys.stderr, flush=True)
+        sys.exit(1)
+    print(f"{name}: all checks passed", flush=True)
+    sys.exit(0)
 
 
 def wait_until(predicate, timeout=10.0, interval=0.05, what="condition"):
@@ -29,6 +62,129 @@ def wait_until(predicate, timeout=10.0, interval=0.05, what="condition"):
             return value
         time.sleep(interval)
     raise Failure(f"timed out waiting for {what}")
+
+
+def test_program(name):
+    """The path of a program of the tests (a driver or helper built under build/tests)."""
+    found = sorted(glob.glob(os.path.join(BUILD_DIR, "tests", "**", name), recursive=True))
+    found = [f for f in found if os.path.isfile(f) and os.access(f, os.X_OK)]
+    if not found:
+        raise Failure(f"the test program {name} is not built under {BUILD_DIR}/tests")
+    return found[0]
+
+
+class Child:
+    """A child process whose output lines are collected as they come: stdout lines are
+    waited for in order with expect()/next_line() or searched with wait_line(); stderr lines
+    are kept in `errors`."""
+
+    def __init__(self, args, env, stdin=True, cwd=None):
+        self.proc = subprocess.Popen(
+            list(map(str, args)), env=env, cwd=cwd,
+            stdin=subprocess.PIPE if stdin else subprocess.DEVNULL,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, bufsize=1,
+            errors="replace")
+        self.queue = queue.Queue()
+        self.lines = []  # every stdout line so far
+        self.seen = []  # the lines expect()/next_line() have consumed
+        self.errors = []
+        self.ignore = ()  # lines that expect() passes over
+        threading.Thread(target=self._read, daemon=True).start()
+        threading.Thread(target=self._collect, daemon=True).start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            line = line.rstrip("\n")
+            self.lines.append(line)
+            self.queue.put(line)
+
+    def _collect(self):
+        for line in self.proc.stderr:
+            self.errors.append(line.rstrip("\n"))
+
+    def _name(self):
+        return os.path.basename(str(self.proc.args[0]))
+
+    def next_line(self, timeout=WAIT):
+        try:
+            line = self.queue.get(timeout=timeout)
+        except queue.Empty:
+            raise Failure(f"no output from {self._name()}; saw {self.seen}, "
+                          f"stderr {self.errors}") from None
+        self.seen.append(line)
+        return line
+
+    def expect(self, wanted, timeout=WAIT):
+        """Consumes lines until the next one that is not in `ignore`; it must be `wanted`."""
+        line = self.next_line(timeout)
+        while line in self.ignore and line != wanted:
+            line = self.next_line(timeout)
+        if line != wanted:
+            raise Failure(f"{self._name()}: expected {wanted!r}, got {line!r} "
+                          f"(saw {self.seen})")
+
+    def expect_prefix(self, prefix, timeout=WAIT):
+        """Consumes lines until one that starts with `prefix`, and returns it."""
+        deadline = time.monotonic() + timeout
+        while True:
+            line = self.next_line(max(0.0, deadline - time.monotonic()))
+            if line.startswith(prefix):
+                return line
+
+    def line(self, pattern):
+        """The first stdout line so far that matches the regular expression, or None."""
+        for l in list(self.lines):
+            m = re.fullmatch(pattern, l)
+            if m:
+                return m
+        return None
+
+    def count(self, pattern):
+        return sum(1 for l in list(self.lines) if re.fullmatch(pattern, l))
+
+    def wait_line(self, pattern, what=None, timeout=WAIT):
+        return wait_until(lambda: self.line(pattern), timeout=timeout,
+                          what=what or f"{self._name()} to print {pattern!r}")
+
+    def wait_stderr(self, text, timeout=WAIT):
+        wait_until(lambda: any(text in e for e in list(self.errors)), timeout=timeout,
+                   what=f"{text!r} in the stderr of {self._name()} (has {self.errors})")
+
+    def send(self, line):
+        self.proc.stdin.write(line + "\n")
+        self.proc.stdin.flush()
+
+    def wait(self, timeout=WAIT):
+        return self.proc.wait(timeout)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            if self.proc.stdin:  # the drivers quit when their input ends
+                try:
+                    self.proc.stdin.close()
+                except BrokenPipeError:
+                    pass
+            else:
+                self.proc.terminate()
+            try:
+                self.proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.proc.terminate()
+                try:
+                    self.proc.wait(timeout=3)
+                except subprocess.TimeoutExpired:
+                    self.proc.kill()
+                    self.proc.wait()
+
+
+def stop_process(p):
+    if p.poll() is None:
+        p.terminate()
+        try:
+            p.wait(3)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
 
 
 def tray_selection_owner(display_name):
@@ -51,11 +207,23 @@ def tray_selection_owner(display_name):
 
 
 class Session:
-    def __init__(self, screens=((1920, 1080),), tray=False, sound=False, config=None):
+    """A private desktop session. `screens` are the monitors, side by side, as (width,
+    height); `display=False` gives no X server (sound or offscreen tests); `bus=False` no
+    session bus; `tray=True` (or a tint such as "0xdddddd") a trayer panel at the top right;
+    `window_manager=True` openbox; `sound=True` a PulseAudio server whose one sink is
+    recorded (`self.sink`, a PipeSink)."""
+
+    def __init__(self, screens=((1920, 1080),), tray=False, sound=False, config=None,
+                 window_manager=False, display=True, bus=True):
         self.screens = screens
         self.want_tray = tray
         self.want_sound = sound
+        self.want_wm = window_manager
+        self.want_display = display
+        self.want_bus = bus
         self.procs = []
+        self.children = []
+        self.tray = None
         self.tmp = tempfile.mkdtemp(prefix="quillet-e2e-")
         self.env = dict(os.environ)
         self.config_home = os.path.join(self.tmp, "config")
@@ -66,11 +234,14 @@ class Session:
             "XDG_CONFIG_HOME": self.config_home,
             "XDG_RUNTIME_DIR": runtime,
             "HOME": os.path.join(self.tmp, "home"),
-            "QT_QPA_PLATFORM": "xcb",
+            "QT_QPA_PLATFORM": "xcb" if display else "offscreen",
             "OMP_THREAD_LIMIT": "1",
         })
         os.makedirs(self.env["HOME"])
-        self.env.pop("WAYLAND_DISPLAY", None)
+        for name in ("WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "PULSE_SERVER"):
+            self.env.pop(name, None)
+        if not display:
+            self.env.pop("DISPLAY", None)
         if config:
             self.write_config(config)
         self.app = None
@@ -78,12 +249,16 @@ class Session:
     # ---- lifecycle ---------------------------------------------------------------------
     def __enter__(self):
         try:
-            self._start_x()
-            self._start_bus()
+            if self.want_display:
+                self._start_x()
+            if self.want_bus:
+                self._start_bus()
+            if self.want_wm:
+                self.start_window_manager()
             if self.want_tray:
-                self.start_tray()
+                self.start_tray(**({} if self.want_tray is True else {"tint": self.want_tray}))
             if self.want_sound:
-                self._start_pulse()
+                self.sink = PipeSink(self)
         except BaseException:
             self.close()
             raise
@@ -94,24 +269,27 @@ class Session:
 
     def close(self):
         self.stop_app()
+        for child in reversed(self.children):
+            child.stop()
         if getattr(self, "bus_pid", None):
             try:
                 os.kill(self.bus_pid, signal.SIGTERM)
             except ProcessLookupError:
                 pass
         for p in reversed(self.procs):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(3)
-                except subprocess.TimeoutExpired:
-                    p.kill()
+            stop_process(p)
         shutil.rmtree(self.tmp, ignore_errors=True)
 
     def _spawn(self, args, **kw):
-        p = subprocess.Popen(args, env=self.env, stdin=subprocess.DEVNULL, **kw)
+        p = subprocess.Popen(list(map(str, args)), env=self.env, stdin=subprocess.DEVNULL, **kw)
         self.procs.append(p)
         return p
+
+    def start(self, args, stdin=True, env=None):
+        """Starts a program of the test in the session; its lines are read as they come."""
+        child = Child(args, dict(self.env, **(env or {})), stdin)
+        self.children.append(child)
+        return child
 
     def _start_x(self):
         r, w = os.pipe()
@@ -134,11 +312,25 @@ class Session:
                 number += c
         self.env["DISPLAY"] = ":" + number.decode().strip()
         if len(self.screens) > 1:
-            x = 0
-            for i, (w_, h) in enumerate(self.screens):
-                self.x("xrandr", "--setmonitor", f"M{i}", f"{w_}/508x{h}/286+{x}+0",
-                       "screen" if i == 0 else "none")
-                x += w_
+            self.set_monitors(self.screens)
+
+    def set_monitors(self, screens, primary=0, names=None):
+        """Splits the X screen into monitors side by side, (width, height) each, left to right;
+        `primary` is the index of the primary monitor. Monitors set before are removed."""
+        for line in self.x("xrandr", "--listmonitors").splitlines()[1:]:
+            name = line.split()[1].lstrip("+*")
+            self.x("xrandr", "--delmonitor", name, check=False)
+        names = names or [f"M{i}" for i in range(len(screens))]
+        x = 0
+        placed = []
+        for i, (w_, h) in enumerate(screens):
+            placed.append((i, f"{w_}/508x{h}/286+{x}+0"))
+            x += w_
+        # The primary one first: it gets the output, and RandR lists it first.
+        placed.sort(key=lambda p: p[0] != primary)
+        for i, geometry in placed:
+            self.x("xrandr", "--setmonitor", ("*" if i == primary and primary else "") + names[i], geometry,
+                   "screen" if i == primary else "none")
 
     def _start_bus(self):
         out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
@@ -147,27 +339,53 @@ class Session:
         self.env["DBUS_SESSION_BUS_ADDRESS"] = out[0]
         self.bus_pid = int(out[1])
 
-    def start_tray(self):
-        self.tray = self._spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype",
-                                 "request", "--height", "28", "--SetDockType", "true",
-                                 "--transparent", "false", "--tint", "0x333333"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(self.tray_manager, timeout=30, what="the tray host to own the tray selection")
+    def start_window_manager(self):
+        """openbox, once it has announced itself on the root window."""
+        if not shutil.which("openbox"):
+            raise Failure("openbox is not installed (tools/packages.txt lists it)")
+        self.wm = self._spawn(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+        wait_until(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
+                                                 check=False), timeout=WAIT,
+                   what="openbox to manage the screen")
+        return self.wm
+
+    def start_tray(self, tint="0x333333", transparent=False):
+        """A trayer panel at the top right, once it owns the tray selection."""
+        args = ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                "--height", "28", "--SetDockType", "true", "--tint", tint]
+        args += ["--transparent", "true", "--alpha", "0"] if transparent else \
+            ["--transparent", "false"]
+        self.tray_log = tempfile.TemporaryFile(mode="w+")
+        self.tray = self._spawn(args, stdout=self.tray_log, stderr=self.tray_log)
+        wait_until(self.tray_manager, timeout=WAIT,
+                   what="the tray host to own the tray selection")
+        return self.tray
+
+    def stop_tray(self):
+        """Ends the tray host and waits until the X server has dropped its selection."""
+        stop_process(self.tray)
+        self.tray = None
+        wait_until(lambda: not tray_selection_owner(self.env["DISPLAY"]), timeout=WAIT,
+                   what="the tray host to give up the tray selection")
 
     def tray_manager(self):
         """The owner of the system tray selection of screen 0, or 0 while there is none."""
-        if self.tray.poll() is not None:
-            raise Failure(f"trayer ended with status {self.tray.returncode}")
+        if self.tray is not None and self.tray.poll() is not None:
+            self.tray_log.seek(0)
+            raise Failure(f"trayer ended with status {self.tray.returncode}: "
+                          f"{self.tray_log.read()}")
         return tray_selection_owner(self.env["DISPLAY"])
 
-    def tray_icon(self):
-        """The icon window the tray host embedded for Quillet: (x, y, w, h) in root pixels, or
-        None. Before the host takes it in, Qt's icon window is a top-level window at the
-        screen's corner, where a click misses: only a window below a top-level one counts."""
+    def tray_icon(self, classname="quillet"):
+        """The icon window the tray host embedded for the program of that class: (x, y, w, h)
+        in root pixels, or None. Before the host takes it in, Qt's icon window is a top-level
+        window at the screen's corner, where a click misses: only a window below a top-level
+        one counts."""
         tree = self.x("xwininfo", "-root", "-tree")
         for line in tree.splitlines():
-            m = re.match(r'(\s*)(0x[0-9a-f]+) "[^"]*": \("quillet" "[^"]*"\)\s+'
-                         r'(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)', line)
+            m = re.match(r'(\s*)(0x[0-9a-f]+) "[^"]*": \("' + re.escape(classname) +
+                         r'" "[^"]*"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)', line)
             # The root window's own children are indented by five spaces, theirs deeper.
             if m and len(m.group(1)) > 5:
                 w, h, x, y = map(int, m.groups()[2:])
@@ -175,13 +393,17 @@ class Session:
                     return x, y, w, h
         return None
 
-    def settled_tray_icon(self, timeout=30.0):
-        """The tray icon's place once it is embedded and the host has stopped moving it."""
+    def settled_tray_icon(self, timeout=30.0, classname="quillet"):
+        """The tray icon's place once it is embedded, the host has stopped moving it and
+        something is painted in it."""
         seen = []
 
         def settled():
-            seen.append(self.tray_icon())
-            return seen[-1] if len(seen) >= 3 and seen[-1] and len(set(seen[-3:])) == 1 else None
+            seen.append(self.tray_icon(classname))
+            if len(seen) >= 3 and seen[-1] and len(set(seen[-3:])) == 1 and \
+                    region_has_ink(self, seen[-1]):
+                return seen[-1]
+            return None
 
         return wait_until(settled, timeout=timeout, interval=0.1, what="the tray icon to settle")
 
@@ -189,18 +411,6 @@ class Session:
         x, y, w, h = self.settled_tray_icon(timeout)
         self.xdotool("mousemove", x + w // 2, y + h // 2)
         self.xdotool("click", button)
-
-    def _start_pulse(self):
-        self.env["PULSE_RUNTIME_PATH"] = os.path.join(self.env["XDG_RUNTIME_DIR"], "pulse")
-        self._spawn(["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n",
-                     "--load=module-native-protocol-unix",
-                     "--load=module-null-sink sink_name=quillet_test",
-                     "--load=module-always-sink"],
-                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: subprocess.run(["pactl", "info"], env=self.env,
-                                          capture_output=True).returncode == 0,
-                   what="pulseaudio")
-        subprocess.run(["pactl", "set-default-sink", "quillet_test"], env=self.env, check=True)
 
     # ---- the program -------------------------------------------------------------------
     def config_path(self):
@@ -252,6 +462,18 @@ class Session:
                             "string:io.github.quillet.Quillet"], env=self.env,
                            capture_output=True, text=True)
         return "boolean true" in r.stdout
+
+    def ordered_marker(self, timeout=30.0):
+        """Asks the running program to open its settings window (a request on its bus name)
+        and waits until the window is on screen. The program handles requests, input and
+        drawing one after another on one thread, so whatever an earlier request or input made
+        it show is on screen by then too: a test that shows that something did not happen
+        checks after this instead of after a pause."""
+        r = self.run_quillet("--settings")
+        if r.returncode != 0:
+            raise Failure(f"quillet --settings exited {r.returncode}: {r.stderr}")
+        return wait_until(lambda: (self.windows(name="Quillet Settings") or [None])[0],
+                          timeout=timeout, what="the settings window (the ordered marker)")
 
     # ---- X tools -----------------------------------------------------------------------
     def x(self, *args, check=True):

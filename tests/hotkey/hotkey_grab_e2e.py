@@ -2,17 +2,12 @@
 window has the focus, that window never sees the key, Caps Lock and Num Lock do not matter,
 the grab follows a modifier map change, auto-repeat fires again, and a combination held by another client fails as a
 whole with the failure line."""
-import os
 import re
-import sys
-import time
 
-sys.path.insert(0, os.path.dirname(__file__))
-from x11_session import WAIT, XSession  # noqa: E402
+from harness import Session, test_program, wait_until
 
-BUILD = os.environ["QUILLET_BUILD_DIR"]
-DRIVER = os.path.join(BUILD, "tests", "hotkey", "hotkey_driver")
-HOLDER = os.path.join(BUILD, "tests", "hotkey", "grab_holder_x11")
+DRIVER = test_program("hotkey_driver")
+HOLDER = test_program("grab_holder_x11")
 FAILED = "GlobalHotkey: Failed to create event tap — Accessibility permission likely denied"
 
 X_O, X_A, X_K = 32, 38, 45
@@ -25,18 +20,18 @@ class Victim:
     def __init__(self, session):
         self.child = session.start(["xev", "-event", "keyboard", "-geometry", "300x200+400+300",
                                     "-name", "victim"], stdin=False)
-        self.window = session.run("xdotool", "search", "--sync", "--name", "^victim$")
+        self.window = session.x("xdotool", "search", "--sync", "--name", "^victim$")
         self.window = self.window.split()[0]
         self.session = session
         self.presses = []
         self._in_press = False
 
     def focus(self):
-        self.session.run("xdotool", "windowfocus", "--sync", self.window)
+        self.session.x("xdotool", "windowfocus", "--sync", self.window)
 
     def _drain(self):
-        while not self.child.lines.empty():
-            line = self.child.lines.get()
+        while not self.child.queue.empty():
+            line = self.child.queue.get()
             if line.startswith("KeyPress event"):
                 self._in_press = True
             elif line.startswith("KeyRelease event"):
@@ -48,15 +43,10 @@ class Victim:
 
     def sync(self):
         """Types a marker key and waits until it arrives: every earlier key has arrived too."""
-        count = len([p for p in self.presses if p[1] == X_A])
-        self.session.run("xdotool", "key", "a")
-        deadline = time.monotonic() + WAIT
-        while time.monotonic() < deadline:
-            self._drain()
-            if len([p for p in self.presses if p[1] == X_A]) > count:
-                return
-            time.sleep(0.02)
-        raise AssertionError(f"the focused window got no key; presses {self.presses}")
+        count = len(self.got(X_A))
+        self.session.x("xdotool", "key", "a")
+        wait_until(lambda: len(self.got(X_A)) > count, timeout=30,
+                   what=f"the marker key in the focused window (presses {self.presses})")
 
     def got(self, keycode):
         self._drain()
@@ -64,18 +54,18 @@ class Victim:
 
 
 def press(session, keys):
-    session.run("xdotool", "key", keys)
+    session.x("xdotool", "key", keys)
 
 
 def lock_state(session):
-    out = session.run("xset", "q")
+    out = session.x("xset", "q")
     caps = re.search(r"Caps Lock:\s+(on|off)", out).group(1)
     num = re.search(r"Num Lock:\s+(on|off)", out).group(1)
     return caps, num
 
 
 def main():
-    with XSession() as session:
+    with Session(screens=((1280, 800),), bus=False) as session:
         victim = Victim(session)
         driver = session.start([DRIVER, "cmd+shift+o"])
         driver.ignore = ("re-enabled",)
@@ -89,7 +79,7 @@ def main():
         assert victim.got(X_O) == [], victim.presses
 
         # With Caps Lock and Num Lock on it is the same.
-        session.run("xdotool", "key", "Caps_Lock", "Num_Lock")
+        session.x("xdotool", "key", "Caps_Lock", "Num_Lock")
         assert lock_state(session) == ("on", "on"), lock_state(session)
         for _ in range(2):
             press(session, "super+shift+o")
@@ -97,7 +87,7 @@ def main():
         victim.sync()
         assert victim.got(X_O) == [], victim.presses
         assert victim.presses[-1][0] & (LOCK | MOD2) == LOCK | MOD2, victim.presses
-        session.run("xdotool", "key", "Caps_Lock", "Num_Lock")
+        session.x("xdotool", "key", "Caps_Lock", "Num_Lock")
         assert lock_state(session) == ("off", "off")
 
         # Exact match: a missing or an extra modifier reaches the window instead.
@@ -110,13 +100,13 @@ def main():
         driver.expect("action")
 
         # Super moved to another modifier bit: the grab follows the new map.
-        session.run("xmodmap", "-e", "remove mod4 = Super_L", "-e", "add mod3 = Super_L")
+        session.x("xmodmap", "-e", "remove mod4 = Super_L", "-e", "add mod3 = Super_L")
         driver.expect("re-enabled")  # the tap went off with the old map and grabbed again
         press(session, "super+shift+o")
         driver.expect("action")
         victim.sync()
         assert victim.got(X_O) == [MOD4, MOD4 | SHIFT | MOD1, SHIFT], victim.presses
-        session.run("xmodmap", "-e", "remove mod3 = Super_L", "-e", "add mod4 = Super_L")
+        session.x("xmodmap", "-e", "remove mod3 = Super_L", "-e", "add mod4 = Super_L")
         driver.expect("re-enabled")
         press(session, "super+shift+o")
         driver.expect("action")
@@ -162,10 +152,10 @@ def main():
         third.expect("action")
 
         # Held down, the shortcut fires again with each auto-repeated press.
-        session.run("xdotool", "keydown", "super+shift+o")
+        session.x("xdotool", "keydown", "super+shift+o")
         for _ in range(3):
             third.expect("action")
-        session.run("xdotool", "keyup", "super+shift+o")
+        session.x("xdotool", "keyup", "super+shift+o")
         victim.sync()
         assert victim.got(X_O)[before:] == [MOD4 | SHIFT], victim.presses
         assert "action" not in second.seen, second.seen
