@@ -3,7 +3,11 @@
 // happens. A left click (or "Capture Text") opens a full-screen stand-in for the capture
 // overlay that grabs the mouse and closes on the first release it receives, as a selection
 // without a drag does; a right click opens the context menu; Quit ends the program.
+// Every mouse press and release the program receives is reported as "press handled" /
+// "release handled" once the program has finished with it (after everything it queued in
+// response), so a test can tell "not reported" from "not reported yet".
 #include <QApplication>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -50,11 +54,29 @@ class StandInOverlay final : public QWidget {
     }
 };
 
+// Reports each mouse press and release after the program has handled it: two hops through
+// the event loop put the line behind whatever the handlers queued with a zero timer.
+class HandledInput final : public QObject {
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto type = event->type();
+        if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) &&
+            watched->isWidgetType()) {
+            const QString line = type == QEvent::MouseButtonPress ? "press handled"
+                                                                  : "release handled";
+            QTimer::singleShot(0, [line] { QTimer::singleShot(0, [line] { say(line); }); });
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    HandledInput handledInput;
+    app.installEventFilter(&handledInput);
     quillet::SyslogLog log;
     const quillet::ResourceBundle& resources = quillet::quilletResources();
     quillet::QtStatusBar bar(resources, log, quillet::systemTrayForegroundColor);

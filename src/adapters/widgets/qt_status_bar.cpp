@@ -14,6 +14,7 @@
 #include <QPalette>
 #include <QSvgRenderer>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
 #include <utility>
 
@@ -114,10 +115,8 @@ QtStatusBar::QtStatusBar(const ResourceBundle& resources, Log& log,
       resources_(resources),
       log_(log),
       trayForeground_(std::move(trayForeground)) {
-    releasePoll_.setInterval(10);
-    connect(&releasePoll_, &QTimer::timeout, this, [this] {
-        if (!(QGuiApplication::mouseButtons() & heldButton_)) finishClick();
-    });
+    // Also sees the release of a click on the icon: the X server sends it to the icon window
+    // that took the press (an implicit grab), wherever the pointer is by then.
     qApp->installEventFilter(this);
 }
 
@@ -199,17 +198,13 @@ void QtStatusBar::onActivated(int reason) {
         default:
             return;
     }
-    // A tray host that reports clicks after the release (StatusNotifierItem) needs no wait.
-    if (!(QGuiApplication::mouseButtons() & heldButton_)) {
-        finishClick();
-        return;
-    }
-    releasePoll_.start();
+    // A tray host that reports clicks after the release (StatusNotifierItem) needs no wait;
+    // otherwise the release event finishes the click (eventFilter).
+    if (!(QGuiApplication::mouseButtons() & heldButton_)) finishClick();
 }
 
 void QtStatusBar::finishClick() {
     if (heldButton_ == Qt::NoButton) return;
-    releasePoll_.stop();
     const ClickKind kind = heldKind_;
     heldButton_ = Qt::NoButton;
     // A press dragged off the icon and released elsewhere is no click, as with any button.

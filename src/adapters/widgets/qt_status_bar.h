@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,10 +71,9 @@ class QtStatusBar final : public QObject, public StatusBar {
     QSystemTrayIcon* tray_ = nullptr;
     std::unique_ptr<QtStatusButton> button_;
     std::function<void(ClickKind)> onClick_;
-    // The click waiting for its release.
+    // The click waiting for its release event.
     Qt::MouseButton heldButton_ = Qt::NoButton;
     ClickKind heldKind_ = ClickKind::other;
-    QTimer releasePoll_;
     QPointer<QMenu> menu_;
     std::vector<QAction*> mainMenu_;
 
