@@ -9,18 +9,13 @@ changes nothing at all. A successful copy flashes a picture of its own and resto
 import threading
 import time
 
-from harness import (Failure, Session, TextWindow, app_windows, ocr_words, region_pixels,
+from harness import (check, Failure, Session, TextWindow, app_windows, ocr_words, region_pixels,
                      save_screenshot, select_region, wait_clipboard, wait_ui,
                      wait_until, RECOGNITION_TIMEOUT)
 
 NO_TEXT = "Quillet OCR: No text found"
 MARKER = "nothing may replace this"
 
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-    print("ok:", message, flush=True)
 
 
 def start_capture(s):

@@ -7,18 +7,13 @@ closes it. Both: the clipboard already holds the text when the popup appears.
 """
 import time
 
-from harness import (Failure, Session, TextWindow, popup_window, save_screenshot, select_region,
+from harness import (check, Failure, Session, TextWindow, popup_window, save_screenshot, select_region,
                      wait_clipboard, wait_ui, wait_until, RECOGNITION_TIMEOUT)
 
 LINES = ["Meeting moved to Thursday", "Room 214 at 10 am"]
 POPUP_SIZE = (360, 240)  # the default content size; no size is stored in a fresh session
 MARKER = "kept by the popup-only mode"
 
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-    print("ok:", message, flush=True)
 
 
 def capture(s, window):

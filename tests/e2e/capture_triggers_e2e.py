@@ -5,17 +5,12 @@ that text on the clipboard; in clipboard-only mode no popup appears. A dark-them
 read as well."""
 import time
 
-from harness import (Failure, Session, TextWindow, app_windows, ocr_words, popup_window,
+from harness import (check, Failure, Session, TextWindow, app_windows, ocr_words, popup_window,
                      save_screenshot, select_region, wait_clipboard, wait_ui)
 
 LINES = ["Quillet reads this line", "and the second one 42"]
 DARK_LINES = ["Light letters on a dark window", "Invoice 7035 paid"]
 
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-    print("ok:", message, flush=True)
 
 
 def capture_and_check(s, window, start, what):

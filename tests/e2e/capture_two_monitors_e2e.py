@@ -1,17 +1,12 @@
 """Two monitors side by side (one X screen split by RandR): the overlay covers both, and a
 selection that crosses the boundary reads the text on the second monitor, whichever side the
 drag starts on; a popup for it opens on the second monitor, under the selection."""
-from harness import (Failure, Session, TextWindow, popup_window, select_region, wait_clipboard,
+from harness import (check, Failure, Session, TextWindow, popup_window, select_region, wait_clipboard,
                      wait_ui, wait_until, RECOGNITION_TIMEOUT)
 
 WIDTH = 1920
 LINES = ["Text on the second monitor", "read across the boundary"]
 
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-    print("ok:", message, flush=True)
 
 
 def capture(s, x1, y1, x2, y2, what):

@@ -8,17 +8,13 @@ import stat
 import subprocess
 import tempfile
 
-from harness import (QUILLET, Failure, Session, WindowImage, click_text,
+from harness import (check, QUILLET, Failure, Session, WindowImage, click_text,
                      find_text, settings_window, start_program, wait_until,
                      without_file_permission_override)
 
 INSTALL_HINT = "install the tesseract-ocr-eng package"
 REINSTALL_HINT = "reinstall the Tesseract language packages"
 
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def program_refused(prefix, command):

@@ -1,15 +1,11 @@
 """The shutter sound as set: a capture with "Shutter sound" on is heard in the sound server's
 sink; switched off in the settings window, the next capture is silent. The sink writes what it
 plays into a pipe; sox measures the recording."""
-from harness import (Failure, PipeSink, Session, click_text, settings_window, wait_until)
+from harness import (check, Failure, PipeSink, Session, click_text, settings_window, wait_until)
 
 LOUD = 0.1  # peak amplitude of the shutter sound is far above this (full scale is 1)
 QUIET = 0.002  # a silent sink records exact zeros
 
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def capture(s, sink, sentinel):

@@ -9,7 +9,7 @@ import signal
 import subprocess
 import time
 
-from harness import (BUILD_DIR, QUILLET, Failure, Session, WindowImage, checkbox_checked,
+from harness import (check, BUILD_DIR, QUILLET, Failure, Session, WindowImage, checkbox_checked,
                      click_text, find_text, settings_window, start_program, tray_menu_choose,
                      wait_until)
 
@@ -19,10 +19,6 @@ TOGGLES = ("Shutter sound", "Show notification when copied", "Enable global hotk
 SCREENSHOT = os.path.join(BUILD_DIR, "tests", "e2e", "settings_shortcut_row.png")
 AUTOSTART = "autostart/io.github.quillet.Quillet.desktop"
 
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def form_state(image):

@@ -1,19 +1,15 @@
 """One Quillet per session: `quillet --capture` reaches the running instance (or starts one),
-a second plain `quillet` changes nothing, and a corrupt settings file never stops it."""
-import time
+a second plain `quillet` changes nothing, and a corrupt settings file never stops it.
 
-from harness import Failure, Session, wait_until
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
+That a launch started no capture is read after the ordered marker (the settings window opened
+by a later request): an overlay the launch had shown would be on screen by then."""
+from harness import Session, check, run_checks, wait_until
 
 
 def capture_reaches_the_running_instance():
     with Session() as s:
         app = s.start_app()
-        time.sleep(0.5)
+        s.ordered_marker()
         check(not s.overlay_windows(), "no overlay before a request")
         r = s.run_quillet("--capture")
         check(r.returncode == 0, f"--capture exited {r.returncode}: {r.stderr}")
@@ -23,8 +19,8 @@ def capture_reaches_the_running_instance():
 
         r = s.run_quillet()  # a second plain launch
         check(r.returncode == 0, f"second launch exited {r.returncode}")
+        s.ordered_marker()
         check(app.poll() is None, "the first instance is still running")
-        time.sleep(0.3)
         check(not s.overlay_windows(), "a plain launch starts no capture")
         check(s.bus_name_owned(), "the first instance still owns the name")
 
@@ -35,7 +31,7 @@ def capture_starts_the_program_when_none_runs():
         wait_until(s.overlay_windows, what="the overlay of a freshly started instance")
         s.xdotool("key", "Escape")
         wait_until(lambda: not s.overlay_windows(), what="Esc to end the selection")
-        time.sleep(0.3)
+        s.ordered_marker()
         check(s.app.poll() is None, "the program stays running in the tray after the capture")
 
 
@@ -44,15 +40,13 @@ def corrupt_settings_give_the_defaults():
         with open(s.config_path(), "wb") as f:
             f.write(b"[General\noutputMode=popup\n\x00\xff\xfe garbage [[[")
         s.start_app()
-        time.sleep(0.5)
-        check(s.app.poll() is None, "the program survives a corrupt settings file")
         wait_until(lambda: "could not be read" in s.app_log(), what="the log line")
+        s.ordered_marker()
+        check(s.app.poll() is None, "the program survives a corrupt settings file")
         with open(s.config_path() + ".corrupt", "rb") as f:
             check(f.read().startswith(b"[General\noutputMode"), "the old file is kept aside")
 
 
 if __name__ == "__main__":
-    capture_reaches_the_running_instance()
-    capture_starts_the_program_when_none_runs()
-    corrupt_settings_give_the_defaults()
-    print("single instance: all checks passed")
+    run_checks(capture_reaches_the_running_instance, capture_starts_the_program_when_none_runs,
+               corrupt_settings_give_the_defaults)
