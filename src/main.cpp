@@ -23,13 +23,13 @@
 #include "adapters/x11/accessibility_trust_x11.h"
 #include "hotkey/global_hotkey.h"
 #include "adapters/widgets/hotkey_recorder_binding.h"
-#include "adapters/x11/keyboard_tap_x11.h"
+#include "adapters/x11/keyboard_grab_x11.h"
 #include "adapters/qt/qt_main_queue.h"
 #include "adapters/posix/syslog_log.h"
 #include "adapters/x11/outside_click_watcher_x11.h"
 #include "adapters/x11/tray_colors_x11.h"
 #include "adapters/widgets/qt_event_monitors.h"
-#include "adapters/qt/qt_pasteboard.h"
+#include "adapters/qt/qt_clipboard.h"
 #include "adapters/widgets/qt_popup_panel.h"
 #include "adapters/qt/qt_screen_frames.h"
 #include "popup/result_popup.h"
@@ -80,19 +80,19 @@ int main(int argc, char** argv) {
     XdgAutostart autostart(log);
     Settings settings(defaults, autostart);
 
-    const ResourceBundle& resources = quilletResources();
+    const DataDirectory& resources = quilletResources();
     if (auto icon = resources.pathForResource("AppIcon", "svg")) {
         QApplication::setWindowIcon(QIcon(QString::fromStdString(*icon)));
     }
     QtStatusBar statusBar(resources, log, systemTrayForegroundColor);
     CanberraSound sound([] { QApplication::beep(); });
-    QtPasteboard pasteboard;
+    QtClipboard clipboard;
     X11ScreenCapturePermission screenPermission;
     QtApplication application;
 
     X11AccessibilityTrust accessibility;
-    X11KeyboardTapSource keyboardTaps(log);
-    GlobalHotkeyFactory hotkeys(accessibility, keyboardTaps, mainQueue, log);
+    X11KeyboardGrabSource keyboardGrabs(log);
+    GlobalHotkeyFactory hotkeys(accessibility, keyboardGrabs, mainQueue, log);
 
     auto frozenScreens = std::make_shared<FrozenScreens>();
     QtRegionSelectionFactory selections(mainQueue, frozenScreens);
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     QtPopupPanelFactory popupPanels;
     QtScreenFrames screenFrames;
     std::shared_ptr<ResultPopup> resultPopup = ResultPopup::create(
-        mainQueue, defaults, pasteboard, popupPanels, eventMonitors, screenFrames);
+        mainQueue, defaults, clipboard, popupPanels, eventMonitors, screenFrames);
 
     SettingsWindowController settingsWindow(
         settings, [&settings](QWidget* parent) { return makeHotkeyRecorder(settings, parent); });
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
     });
 
     std::shared_ptr<AppDelegate> delegate = AppDelegate::make(AppServices{
-        mainQueue, log, settings, statusBar, pasteboard, sound, screenPermission, accessibility,
+        mainQueue, log, settings, statusBar, clipboard, sound, screenPermission, accessibility,
         hotkeys, selections, screenCapture, recognizer, *resultPopup, settingsWindow, updater,
         application, loadableImagePath(resources, "menubar_icon", "png")});
 

@@ -97,7 +97,7 @@ void AppDelegate::onRecognition(OCRResult result, const Rect& captureRect) {
 void AppDelegate::deliverResult(const std::string& text, const Rect& captureRect) {
     const OutputMode mode = s_.settings.outputMode();
     if (mode == OutputMode::clipboardOnly || mode == OutputMode::both) {
-        s_.pasteboard.setText(text);
+        s_.clipboard.setText(text);
         if (s_.settings.showNotification()) showCopiedNotification();
     }
     if (mode == OutputMode::popupOnly || mode == OutputMode::both) {

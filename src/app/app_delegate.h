@@ -28,7 +28,7 @@ struct AppServices {
     Log& log;
     Settings& settings;
     StatusBar& statusBar;
-    Pasteboard& pasteboard;
+    Clipboard& clipboard;
     SoundOutput& sound;
     ScreenCapturePermission& screenPermission;
     AccessibilityTrust& accessibility;
@@ -40,7 +40,7 @@ struct AppServices {
     SettingsWindowOpener& settingsWindow;
     Updater& updater;
     Application& application;
-    // The resting tray icon from the resource bundle; nothing when it is missing or unreadable.
+    // The resting tray icon from the data directory; nothing when it is missing or unreadable.
     std::optional<std::string> menubarIconPath;
 };
 

@@ -12,7 +12,7 @@ std::string appendPathComponent(const std::string& directory, std::string_view c
     return path;
 }
 
-std::optional<std::string> ResourceBundle::pathForResource(std::string_view name,
+std::optional<std::string> DataDirectory::pathForResource(std::string_view name,
                                                            std::string_view extension,
                                                            std::string_view subdirectory) const {
     if (name.empty()) return std::nullopt;
@@ -28,16 +28,16 @@ std::optional<std::string> ResourceBundle::pathForResource(std::string_view name
     return path;
 }
 
-ResourceLookupResult findResourceBundle(const ResourceLocations& where, ResourceFileSystem& files) {
+ResourceLookupResult findDataDirectory(const ResourceLocations& where, ResourceFileSystem& files) {
     for (const std::string* candidate :
          {&where.installedDataDir, &where.executableDir, &where.codeDir}) {
         if (candidate->empty()) continue;
-        std::string path = appendPathComponent(*candidate, kResourceBundleName);
+        std::string path = appendPathComponent(*candidate, kDataDirectoryName);
         if (files.isDirectory(path)) return path;
     }
     // The build tool's own accessor: next to the executable, then the build tree.
     const std::string besideExecutable =
-        appendPathComponent(where.executableDir, kResourceBundleName);
+        appendPathComponent(where.executableDir, kDataDirectoryName);
     if (!where.executableDir.empty() && files.isDirectory(besideExecutable))
         return besideExecutable;
     if (!where.buildTreeBundle.empty() && files.isDirectory(where.buildTreeBundle))
@@ -46,9 +46,9 @@ ResourceLookupResult findResourceBundle(const ResourceLocations& where, Resource
                                  " or " + where.buildTreeBundle};
 }
 
-const ResourceBundle& ResourceBundleOnce::get() {
+const DataDirectory& DataDirectoryOnce::get() {
     std::call_once(once_, [this] {
-        ResourceLookupResult found = findResourceBundle(where_, files_);
+        ResourceLookupResult found = findDataDirectory(where_, files_);
         if (auto* failure = std::get_if<ResourceLookupFailure>(&found)) {
             stop_(failure->message);
             // A stop that returns leaves the program without resources; end it here all the same.

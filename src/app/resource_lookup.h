@@ -8,7 +8,7 @@
 
 namespace quillet {
 
-inline constexpr const char* kResourceBundleName = "Quillet_Quillet.bundle";
+inline constexpr const char* kDataDirectoryName = "Quillet_Quillet.bundle";
 
 // The file-system questions the resource lookup asks.
 class ResourceFileSystem {
@@ -20,7 +20,7 @@ class ResourceFileSystem {
     virtual bool isFile(const std::string& path) = 0;
 };
 
-// Where the program looks for its resource bundle. An empty entry is a place the platform
+// Where the program looks for its data directory. An empty entry is a place the platform
 // does not provide and is skipped.
 struct ResourceLocations {
     std::string installedDataDir;  // <prefix>/share/quillet
@@ -29,10 +29,10 @@ struct ResourceLocations {
     std::string buildTreeBundle;   // the bundle's own path in the build directory
 };
 
-// The program's resource bundle: a directory of resource files.
-class ResourceBundle {
+// The program's data directory: a directory of resource files.
+class DataDirectory {
   public:
-    ResourceBundle(std::string directory, ResourceFileSystem& files)
+    DataDirectory(std::string directory, ResourceFileSystem& files)
         : directory_(std::move(directory)), files_(&files) {}
     const std::string& directory() const { return directory_; }
     // The path of `name`.`extension` (inside `subdirectory` when given), or nothing when the
@@ -58,25 +58,25 @@ std::string appendPathComponent(const std::string& directory, std::string_view c
 // the loaded code, each with the bundle's name appended; then the build tool's fallback: the
 // executable's directory again, then the build-tree bundle; else the failure
 // "could not load resource bundle: from <executable dir path> or <build-tree path>".
-ResourceLookupResult findResourceBundle(const ResourceLocations& where, ResourceFileSystem& files);
+ResourceLookupResult findDataDirectory(const ResourceLocations& where, ResourceFileSystem& files);
 
 // Finds the bundle the first time it is asked for and returns that same bundle from then on,
 // without searching again. The first search is a one-time initialization, safe against
 // concurrent first readers. When the search fails, `stop` is called with the message; it must
 // not return (the program cannot run without its resources).
-class ResourceBundleOnce {
+class DataDirectoryOnce {
   public:
     using Stop = std::function<void(const std::string& message)>;
-    ResourceBundleOnce(ResourceLocations where, ResourceFileSystem& files, Stop stop)
+    DataDirectoryOnce(ResourceLocations where, ResourceFileSystem& files, Stop stop)
         : where_(std::move(where)), files_(files), stop_(std::move(stop)) {}
-    const ResourceBundle& get();
+    const DataDirectory& get();
 
   private:
     ResourceLocations where_;
     ResourceFileSystem& files_;
     Stop stop_;
     std::once_flag once_;
-    std::optional<ResourceBundle> bundle_;
+    std::optional<DataDirectory> bundle_;
 };
 
 }  // namespace quillet

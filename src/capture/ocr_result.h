@@ -7,14 +7,14 @@
 
 namespace quillet {
 
-// Why recognition delivered no text. `vision` carries the engine's error description.
+// Why recognition delivered no text. `engine` carries the engine's error description.
 struct OCRError {
-    enum class Kind { vision, noText };
+    enum class Kind { engine, noText };
     Kind kind = Kind::noText;
-    std::string description;  // localized description of the engine's error (vision only)
+    std::string description;  // localized description of the engine's error (engine only)
 
-    static OCRError vision(std::string description) {
-        return {Kind::vision, std::move(description)};
+    static OCRError engine(std::string description) {
+        return {Kind::engine, std::move(description)};
     }
     static OCRError noText() { return {Kind::noText, {}}; }
     friend bool operator==(const OCRError&, const OCRError&) = default;

@@ -116,7 +116,7 @@ void OCRService::recognize(Image image, Completion completion) {
         };
         auto handler = [&deliver](const RecognitionResults& results) {
             if (results.error) {
-                deliver(OCRError::vision(results.error->description));
+                deliver(OCRError::engine(results.error->description));
                 return;
             }
             std::string text = assembleText(results);
@@ -126,7 +126,7 @@ void OCRService::recognize(Image image, Completion completion) {
                 deliver(std::move(text));
         };
         auto error = engine->perform(request, image, handler);
-        if (error) deliver(OCRError::vision(error->description));
+        if (error) deliver(OCRError::engine(error->description));
         if (!delivered) shared->forget(token);
         std::lock_guard lock(shared->mutex);
         --shared->running;

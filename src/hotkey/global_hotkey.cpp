@@ -6,19 +6,19 @@ namespace quillet {
 
 namespace {
 constexpr const char* kNotTrusted = "GlobalHotkey: Accessibility permission not yet granted";
-constexpr const char* kTapFailed =
+constexpr const char* kGrabFailed =
     "GlobalHotkey: Failed to create event tap \u2014 Accessibility permission likely denied";
 }  // namespace
 
 std::shared_ptr<GlobalHotkey> GlobalHotkey::make(std::function<void()> action,
-                                                 AccessibilityTrust& trust, KeyboardTapSource& taps,
+                                                 AccessibilityTrust& trust, KeyboardGrabSource& grabs,
                                                  MainQueue& mainQueue, Log& log) {
-    return std::make_shared<GlobalHotkey>(Token{}, std::move(action), trust, taps, mainQueue, log);
+    return std::make_shared<GlobalHotkey>(Token{}, std::move(action), trust, grabs, mainQueue, log);
 }
 
 GlobalHotkey::GlobalHotkey(Token, std::function<void()> action, AccessibilityTrust& trust,
-                           KeyboardTapSource& taps, MainQueue& mainQueue, Log& log)
-    : action_(std::move(action)), trust_(trust), taps_(taps), mainQueue_(mainQueue), log_(log) {}
+                           KeyboardGrabSource& grabs, MainQueue& mainQueue, Log& log)
+    : action_(std::move(action)), trust_(trust), grabs_(grabs), mainQueue_(mainQueue), log_(log) {}
 
 GlobalHotkey::~GlobalHotkey() { stop(); }
 
@@ -30,54 +30,54 @@ void GlobalHotkey::configure(const std::string& hotkeyString) {
     const KeyCombination parsed = parseHotkeyString(hotkeyString);
     keyCode_ = parsed.keyCode;
     modifiers_ = parsed.modifiers;
-    // A tap that grabs specific keys must follow; when the system refuses the new
-    // combination the listener cannot keep its promise and stops, like a tap that could not
+    // A grab that grabs specific keys must follow; when the system refuses the new
+    // combination the listener cannot keep its promise and stops, like a grab that could not
     // be created, so that a later start() tries again.
-    if (eventTap_ && !eventTap_->watch(parsed)) {
-        log_.write(kTapFailed);
+    if (keyboardGrab_ && !keyboardGrab_->watch(parsed)) {
+        log_.write(kGrabFailed);
         stop();
     }
 }
 
 void GlobalHotkey::start() {
-    if (eventTap_) return;
+    if (keyboardGrab_) return;
     if (!trust_.isTrustedPromptingUser()) {
         log_.write(kNotTrusted);
         if (onPermissionDenied_) onPermissionDenied_();
         return;
     }
-    // The callback holds the listener unowned: the tap is removed before the listener goes.
-    auto tap = taps_.createTap(KeyCombination{keyCode_, modifiers_},
-                               [this](const TapEvent& event) { return handle(event); });
-    if (!tap) {
-        log_.write(kTapFailed);
+    // The callback holds the listener unowned: the grab is removed before the listener goes.
+    auto grab = grabs_.createGrab(KeyCombination{keyCode_, modifiers_},
+                               [this](const GrabEvent& event) { return handle(event); });
+    if (!grab) {
+        log_.write(kGrabFailed);
         return;
     }
-    eventTap_ = std::move(tap);
-    eventTap_->setEnabled(true);
+    keyboardGrab_ = std::move(grab);
+    keyboardGrab_->setEnabled(true);
 }
 
 void GlobalHotkey::stop() {
-    if (eventTap_) eventTap_->setEnabled(false);
-    eventTap_.reset();
+    if (keyboardGrab_) keyboardGrab_->setEnabled(false);
+    keyboardGrab_.reset();
 }
 
-TapVerdict GlobalHotkey::handle(const TapEvent& event) {
-    if (event.type != TapEventType::keyDown) {
-        if (eventTap_) eventTap_->setEnabled(true);
-        return TapVerdict::pass;
+GrabVerdict GlobalHotkey::handle(const GrabEvent& event) {
+    if (event.type != GrabEventType::keyDown) {
+        if (keyboardGrab_) keyboardGrab_->setEnabled(true);
+        return GrabVerdict::pass;
     }
     if (event.keyCode != keyCode_ || (event.flags & modifier::mask) != modifiers_)
-        return TapVerdict::pass;
+        return GrabVerdict::pass;
     // The action runs after this callback has returned; the posted work keeps the listener.
     mainQueue_.post([self = shared_from_this()] {
         if (self->action_) self->action_();
     });
-    return TapVerdict::consume;
+    return GrabVerdict::consume;
 }
 
 std::shared_ptr<HotkeyListener> GlobalHotkeyFactory::makeListener(std::function<void()> action) {
-    return GlobalHotkey::make(std::move(action), trust_, taps_, mainQueue_, log_);
+    return GlobalHotkey::make(std::move(action), trust_, grabs_, mainQueue_, log_);
 }
 
 }  // namespace quillet

@@ -8,7 +8,7 @@
 
 #include "hotkey/hotkey_format.h"
 #include "hotkey/hotkey_listener.h"
-#include "hotkey/keyboard_tap.h"
+#include "hotkey/keyboard_grab.h"
 #include "platform/log.h"
 #include "platform/main_queue.h"
 
@@ -21,11 +21,11 @@ class GlobalHotkey final : public HotkeyListener,
   public:
     // The listener posts work that holds it, so it only exists in a shared_ptr.
     static std::shared_ptr<GlobalHotkey> make(std::function<void()> action,
-                                              AccessibilityTrust& trust, KeyboardTapSource& taps,
+                                              AccessibilityTrust& trust, KeyboardGrabSource& grabs,
                                               MainQueue& mainQueue, Log& log);
     GlobalHotkey(Token, std::function<void()> action, AccessibilityTrust& trust,
-                 KeyboardTapSource& taps, MainQueue& mainQueue, Log& log);
-    ~GlobalHotkey() override;  // stops first, so the tap never outlives its listener
+                 KeyboardGrabSource& grabs, MainQueue& mainQueue, Log& log);
+    ~GlobalHotkey() override;  // stops first, so the grab never outlives its listener
     GlobalHotkey(const GlobalHotkey&) = delete;
     GlobalHotkey& operator=(const GlobalHotkey&) = delete;
 
@@ -35,36 +35,36 @@ class GlobalHotkey final : public HotkeyListener,
     void start() override;
     void stop() override;
 
-    bool isRunning() const { return eventTap_ != nullptr; }
+    bool isRunning() const { return keyboardGrab_ != nullptr; }
     std::uint16_t keyCode() const { return keyCode_; }
     std::uint64_t modifiers() const { return modifiers_; }
 
   private:
-    TapVerdict handle(const TapEvent& event);
+    GrabVerdict handle(const GrabEvent& event);
 
-    std::unique_ptr<KeyboardTap> eventTap_;
+    std::unique_ptr<KeyboardGrab> keyboardGrab_;
     std::function<void()> action_;
     std::uint16_t keyCode_ = kDefaultKeyCode;
     std::uint64_t modifiers_ = modifier::command | modifier::shift;
     std::function<void()> onPermissionDenied_;
 
     AccessibilityTrust& trust_;
-    KeyboardTapSource& taps_;
+    KeyboardGrabSource& grabs_;
     MainQueue& mainQueue_;
     Log& log_;
 };
 
-// Makes GlobalHotkey listeners over one tap source and trust query.
+// Makes GlobalHotkey listeners over one grab source and trust query.
 class GlobalHotkeyFactory final : public HotkeyListenerFactory {
   public:
-    GlobalHotkeyFactory(AccessibilityTrust& trust, KeyboardTapSource& taps, MainQueue& mainQueue,
+    GlobalHotkeyFactory(AccessibilityTrust& trust, KeyboardGrabSource& grabs, MainQueue& mainQueue,
                         Log& log)
-        : trust_(trust), taps_(taps), mainQueue_(mainQueue), log_(log) {}
+        : trust_(trust), grabs_(grabs), mainQueue_(mainQueue), log_(log) {}
     std::shared_ptr<HotkeyListener> makeListener(std::function<void()> action) override;
 
   private:
     AccessibilityTrust& trust_;
-    KeyboardTapSource& taps_;
+    KeyboardGrabSource& grabs_;
     MainQueue& mainQueue_;
     Log& log_;
 };

@@ -4,9 +4,9 @@
 namespace quillet {
 
 // The clipboard.
-class Pasteboard {
+class Clipboard {
   public:
-    virtual ~Pasteboard() = default;
+    virtual ~Clipboard() = default;
     // Clears it, then holds exactly `text` as plain text.
     virtual void setText(const std::string& text) = 0;
 };

@@ -10,17 +10,17 @@
 namespace quillet {
 
 std::shared_ptr<ResultPopup> ResultPopup::create(MainQueue& queue, DefaultsStore& defaults,
-                                                 Pasteboard& pasteboard, PopupPanelFactory& panels,
+                                                 Clipboard& clipboard, PopupPanelFactory& panels,
                                                  EventMonitors& monitors, ScreenFrames& screens) {
     return std::shared_ptr<ResultPopup>(
-        new ResultPopup(queue, defaults, pasteboard, panels, monitors, screens));
+        new ResultPopup(queue, defaults, clipboard, panels, monitors, screens));
 }
 
-ResultPopup::ResultPopup(MainQueue& queue, DefaultsStore& defaults, Pasteboard& pasteboard,
+ResultPopup::ResultPopup(MainQueue& queue, DefaultsStore& defaults, Clipboard& clipboard,
                          PopupPanelFactory& panels, EventMonitors& monitors, ScreenFrames& screens)
     : queue_(queue),
       defaults_(defaults),
-      pasteboard_(pasteboard),
+      clipboard_(clipboard),
       panels_(panels),
       monitors_(monitors),
       screens_(screens) {}
@@ -121,7 +121,7 @@ void ResultPopup::dismiss() {
 
 void ResultPopup::copyText() {
     if (!panel_) return;
-    pasteboard_.setText(panelText_);
+    clipboard_.setText(panelText_);
     panel_->setCopyButtonTitle(kCopiedTitle);
     // Each click resets the title on its own, also on a panel dismissed in the meantime.
     std::shared_ptr<PopupPanel> panel = panel_;

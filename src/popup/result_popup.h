@@ -24,7 +24,7 @@ class ResultPopup final : public ResultDisplay, public std::enable_shared_from_t
   public:
     // Monitor handlers and panel callbacks hold the popup weakly, so it lives in a shared_ptr.
     static std::shared_ptr<ResultPopup> create(MainQueue& queue, DefaultsStore& defaults,
-                                               Pasteboard& pasteboard, PopupPanelFactory& panels,
+                                               Clipboard& clipboard, PopupPanelFactory& panels,
                                                EventMonitors& monitors, ScreenFrames& screens);
     ~ResultPopup() override;
     ResultPopup(const ResultPopup&) = delete;
@@ -50,14 +50,14 @@ class ResultPopup final : public ResultDisplay, public std::enable_shared_from_t
     bool hasMonitors() const { return outsideClickMonitor_ || escMonitor_; }
 
   private:
-    ResultPopup(MainQueue& queue, DefaultsStore& defaults, Pasteboard& pasteboard,
+    ResultPopup(MainQueue& queue, DefaultsStore& defaults, Clipboard& clipboard,
                 PopupPanelFactory& panels, EventMonitors& monitors, ScreenFrames& screens);
     // The visible frame the panel must stay inside: that of the screen showing the capture.
     Rect visibleFrame(const Rect& near);
 
     MainQueue& queue_;
     DefaultsStore& defaults_;
-    Pasteboard& pasteboard_;
+    Clipboard& clipboard_;
     PopupPanelFactory& panels_;
     EventMonitors& monitors_;
     ScreenFrames& screens_;

@@ -24,7 +24,7 @@ void ScreenRegionSelector::show(Completion completion) {
     const std::weak_ptr<ScreenRegionSelector> weak = weak_from_this();
     for (std::size_t i = 0; i < frames.size(); ++i) {
         auto view = std::make_shared<SelectorView>();
-        view->screenOriginInGlobalCocoa = frames[i].origin;
+        view->screenOriginInGlobal = frames[i].origin;
         view->onSelection = [weak](const Rect& rect) {
             if (auto self = weak.lock()) self->finish(rect);
         };

@@ -25,8 +25,8 @@ void SelectorView::mouseUp() {
     const std::optional<Rect> rect = currentRect_;
     if (rect && rect->width() >= kMinimumSelectionSize && rect->height() >= kMinimumSelectionSize) {
         if (auto callback = onSelection) {
-            callback(Rect(screenOriginInGlobalCocoa.x + rect->minX(),
-                          screenOriginInGlobalCocoa.y + rect->minY(), rect->width(),
+            callback(Rect(screenOriginInGlobal.x + rect->minX(),
+                          screenOriginInGlobal.y + rect->minY(), rect->width(),
                           rect->height()));
         }
     } else if (auto callback = onCancel) {

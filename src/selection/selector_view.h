@@ -30,7 +30,7 @@ struct SelectionDrawing {
 
 // The drag logic of the view that fills one overlay. View coordinates are points with the
 // origin at the bottom-left corner of the view's screen and y growing upwards; adding
-// `screenOriginInGlobalCocoa` (the screen frame's origin in global coordinates, bottom-left
+// `screenOriginInGlobal` (the screen frame's origin in global coordinates, bottom-left
 // based) gives global coordinates.
 //
 // A drag is a mouse down followed by mouse drags; the release hands the rectangle of the last
@@ -42,7 +42,7 @@ struct SelectionDrawing {
 // view keeps itself alive until its own handler has returned when it is held by a shared_ptr.
 class SelectorView : public std::enable_shared_from_this<SelectorView> {
   public:
-    Point screenOriginInGlobalCocoa;
+    Point screenOriginInGlobal;
     std::function<void(const Rect&)> onSelection;
     std::function<void()> onCancel;
     // Asked to redraw the whole view; set by the window that shows the view.

@@ -44,11 +44,11 @@ public:
     std::vector<MenuEntry> mainMenu;
 };
 
-struct FakePasteboard final : Pasteboard {
-    explicit FakePasteboard(Journal& j) : journal(j) {}
+struct FakeClipboard final : Clipboard {
+    explicit FakeClipboard(Journal& j) : journal(j) {}
     void setText(const std::string& t) override {
         text = t;
-        journal.push_back("pasteboard:" + t);
+        journal.push_back("clipboard:" + t);
     }
     Journal& journal;
     std::string text;
@@ -225,7 +225,7 @@ struct Shell {
     FakeLoginItem login;
     std::unique_ptr<Settings> settings;
     FakeStatusBar statusBar;
-    FakePasteboard pasteboard{journal};
+    FakeClipboard clipboard{journal};
     FakeSound sound{journal};
     FakePermission permission;
     FakeTrust trust;
@@ -242,7 +242,7 @@ struct Shell {
     // Loads the settings from `defaults` as they are now and launches the delegate.
     void launch(std::optional<std::string> iconPath = "/bundle/menubar_icon.png") {
         settings = std::make_unique<Settings>(defaults, login);
-        delegate = AppDelegate::make(AppServices{clock, log, *settings, statusBar, pasteboard, sound,
+        delegate = AppDelegate::make(AppServices{clock, log, *settings, statusBar, clipboard, sound,
                                                  permission, trust, hotkeys, selections, capture,
                                                  recognizer, popup, settingsWindow, updater,
                                                  application, std::move(iconPath)});

@@ -26,12 +26,12 @@ TEST(CaptureFlow, DeliversByOutputMode) {
         const char* symbol;
     };
     const Case cases[] = {
-        {"clipboard", true, {"pasteboard:Hello\nWorld"}, "checkmark.circle.fill"},
-        {"clipboard", false, {"pasteboard:Hello\nWorld"}, ""},
+        {"clipboard", true, {"clipboard:Hello\nWorld"}, "checkmark.circle.fill"},
+        {"clipboard", false, {"clipboard:Hello\nWorld"}, ""},
         {"popup", true, {"settings ordered out", popupLine}, ""},
         {"both",
          true,
-         {"pasteboard:Hello\nWorld", "settings ordered out", popupLine},
+         {"clipboard:Hello\nWorld", "settings ordered out", popupLine},
          "checkmark.circle.fill"},
     };
     for (const Case& c : cases) {
@@ -45,7 +45,7 @@ TEST(CaptureFlow, DeliversByOutputMode) {
         EXPECT_EQ(delivered, c.expected) << c.mode;
         EXPECT_EQ(shell.symbol(), c.symbol) << c.mode;
         if (std::string(c.mode) == "popup") {
-            EXPECT_EQ(shell.pasteboard.text, "");
+            EXPECT_EQ(shell.clipboard.text, "");
         }
     }
 }
@@ -71,7 +71,7 @@ TEST(CaptureFlow, CancelAndMissingImageEndSilently) {
         capture(shell, cancel ? std::nullopt : std::optional<Rect>(kRect));
         Journal expected{"selection shown"};
         if (!cancel) expected.push_back("capture:" + toString(kRect));
-        EXPECT_EQ(shell.journal, expected);  // no sound, no recognition, no pasteboard
+        EXPECT_EQ(shell.journal, expected);  // no sound, no recognition, no clipboard
         EXPECT_EQ(shell.symbol(), "");
         EXPECT_TRUE(shell.log.lines.empty());
     }
@@ -84,7 +84,7 @@ TEST(CaptureFlow, ErrorsFlashWithTheMessageForTwoSeconds) {
     };
     const Case cases[] = {
         {OCRError::noText(), "No text found"},
-        {OCRError::vision("model 100% missing %s %n"), "OCR error: model 100% missing %s %n"},
+        {OCRError::engine("model 100% missing %s %n"), "OCR error: model 100% missing %s %n"},
     };
     for (const Case& c : cases) {
         Shell shell;
@@ -97,7 +97,7 @@ TEST(CaptureFlow, ErrorsFlashWithTheMessageForTwoSeconds) {
                   StatusImage::named("exclamationmark.triangle", "Error"));
         EXPECT_EQ(shell.statusBar.button.toolTip(), c.message);
         EXPECT_EQ(shell.log.lines, (std::vector<std::string>{"Quillet OCR: " + c.message}));
-        EXPECT_EQ(shell.pasteboard.text, "");
+        EXPECT_EQ(shell.clipboard.text, "");
         shell.clock.advance(1.99);
         EXPECT_EQ(shell.statusBar.button.toolTip(), c.message);
         shell.clock.advance(0.01);

@@ -20,7 +20,7 @@
 namespace quillet {
 namespace {
 
-const ResourceBundle& bundle() { return quilletResources(); }
+const DataDirectory& bundle() { return quilletResources(); }
 
 // The icon as a tray of `size` points at pixel ratio `ratio` paints it.
 QImage imageOf(const QIcon& icon, int size, int ratio = 1) {

@@ -14,7 +14,7 @@ namespace {
 std::string str(const QString& s) { return s.toStdString(); }
 
 TEST(QuilletResources, BuildTreeBundleHoldsTheTrayIconAtBothDensities) {
-    const ResourceBundle& bundle = quilletResources();
+    const DataDirectory& bundle = quilletResources();
     EXPECT_EQ(&bundle, &quilletResources());
     auto icon = bundle.pathForResource("menubar_icon", "png");
     auto twice = bundle.pathForResource("menubar_icon@2x", "png");
@@ -54,7 +54,7 @@ TEST(QuilletResources, LoadableImagePathOnlyForReadableImages) {
     EXPECT_TRUE(loadableImagePath(quilletResources(), "menubar_icon", "png"));
     QTemporaryDir dir;
     LocalFileSystem files;
-    ResourceBundle bundle(str(dir.path()), files);
+    DataDirectory bundle(str(dir.path()), files);
     QFile broken(dir.filePath("menubar_icon.png"));
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("\x89PNG but not really");
@@ -73,7 +73,7 @@ class TempTree {
     QTemporaryDir dir;
 };
 
-TEST(ResourceBundleOnceOnDisk, FindsInOrderOnceAndKeepsIt) {
+TEST(DataDirectoryOnceOnDisk, FindsInOrderOnceAndKeepsIt) {
     TempTree t;
     ResourceLocations where{t.path("share/quillet"), t.path("bin"), t.path("lib"),
                             t.path("build/Quillet_Quillet.bundle")};
@@ -87,8 +87,8 @@ TEST(ResourceBundleOnceOnDisk, FindsInOrderOnceAndKeepsIt) {
 
     LocalFileSystem files;
     int stops = 0;
-    ResourceBundleOnce once(where, files, [&](const std::string&) { ++stops; });
-    const ResourceBundle& found = once.get();
+    DataDirectoryOnce once(where, files, [&](const std::string&) { ++stops; });
+    const DataDirectory& found = once.get();
     EXPECT_EQ(found.directory(), t.path("bin/Quillet_Quillet.bundle"));
 
     // Later changes on disk do not move the bundle of this process.
@@ -101,12 +101,12 @@ TEST(ResourceBundleOnceOnDisk, FindsInOrderOnceAndKeepsIt) {
     EXPECT_EQ(stops, 0);
 }
 
-TEST(ResourceBundleOnceOnDiskDeathTest, NoBundleAnywhereEndsTheProgramWithTheMessage) {
+TEST(DataDirectoryOnceOnDiskDeathTest, NoBundleAnywhereEndsTheProgramWithTheMessage) {
     TempTree t;
     ResourceLocations where{t.path("share/quillet"), t.path("bin"), t.path("lib"),
                             t.path("build/Quillet_Quillet.bundle")};
     LocalFileSystem files;
-    ResourceBundleOnce once(where, files, stopWithoutResources);
+    DataDirectoryOnce once(where, files, stopWithoutResources);
     const std::string message = "could not load resource bundle: from " +
                                 t.path("bin/Quillet_Quillet.bundle") + " or " +
                                 t.path("build/Quillet_Quillet.bundle");

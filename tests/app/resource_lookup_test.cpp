@@ -48,7 +48,7 @@ TEST_P(ResourceLookupTest, TriesCandidatesInOrder) {
     const LookupCase& c = GetParam();
     FakeFileSystem fs;
     fs.dirs = c.present;
-    ResourceLookupResult result = findResourceBundle(c.where, fs);
+    ResourceLookupResult result = findDataDirectory(c.where, fs);
     if (auto* failure = std::get_if<ResourceLookupFailure>(&result)) {
         EXPECT_EQ(failure->message, c.expected);
     } else {
@@ -87,25 +87,25 @@ INSTANTIATE_TEST_SUITE_P(
                    {kInstalled}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ResourceBundleOnce, SecondReadReturnsSameBundleWithoutAsking) {
+TEST(DataDirectoryOnce, SecondReadReturnsSameBundleWithoutAsking) {
     FakeFileSystem fs;
     fs.dirs = {kCode, kBuild};
     int stops = 0;
-    ResourceBundleOnce once(kWhere, fs, [&](const std::string&) { ++stops; });
-    const ResourceBundle& first = once.get();
+    DataDirectoryOnce once(kWhere, fs, [&](const std::string&) { ++stops; });
+    const DataDirectory& first = once.get();
     EXPECT_EQ(first.directory(), kCode);
     const size_t askedAfterFirst = fs.asked.size();
     fs.dirs = {kInstalled};  // a better candidate appears later: not looked for again
-    const ResourceBundle& second = once.get();
+    const DataDirectory& second = once.get();
     EXPECT_EQ(&first, &second);
     EXPECT_EQ(second.directory(), kCode);
     EXPECT_EQ(fs.asked.size(), askedAfterFirst);
     EXPECT_EQ(stops, 0);
 }
 
-TEST(ResourceBundleOnceDeathTest, StopsWithMessageNamingBothFallbackPaths) {
+TEST(DataDirectoryOnceDeathTest, StopsWithMessageNamingBothFallbackPaths) {
     FakeFileSystem fs;
-    ResourceBundleOnce once(kWhere, fs, [](const std::string& message) {
+    DataDirectoryOnce once(kWhere, fs, [](const std::string& message) {
         fprintf(stderr, "%s\n", message.c_str());
         std::_Exit(3);
     });
@@ -114,10 +114,10 @@ TEST(ResourceBundleOnceDeathTest, StopsWithMessageNamingBothFallbackPaths) {
                 "/build/Quillet_Quillet.bundle");
 }
 
-TEST(ResourceBundle, PathForResourceOnlyWhenFileExists) {
+TEST(DataDirectory, PathForResourceOnlyWhenFileExists) {
     FakeFileSystem fs;
     fs.files = {kBuild + "/menubar_icon.png", kBuild + "/symbols/lock.shield.svg"};
-    ResourceBundle bundle(kBuild, fs);
+    DataDirectory bundle(kBuild, fs);
     EXPECT_EQ(bundle.pathForResource("menubar_icon", "png"), kBuild + "/menubar_icon.png");
     EXPECT_EQ(bundle.pathForResource("lock.shield", "svg", "symbols"),
               kBuild + "/symbols/lock.shield.svg");

@@ -33,7 +33,7 @@ struct RealTrayShell {
     RealTrayShell() {
         fakes.settings = std::make_unique<Settings>(fakes.defaults, fakes.login);
         delegate = AppDelegate::make(AppServices{
-            fakes.clock, fakes.log, *fakes.settings, tray, fakes.pasteboard, fakes.sound,
+            fakes.clock, fakes.log, *fakes.settings, tray, fakes.clipboard, fakes.sound,
             fakes.permission, fakes.trust, fakes.hotkeys, fakes.selections, fakes.capture,
             fakes.recognizer, fakes.popup, fakes.settingsWindow, fakes.updater, fakes.application,
             loadableImagePath(quilletResources(), "menubar_icon", "png")});

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     HandledInput handledInput;
     app.installEventFilter(&handledInput);
     quillet::SyslogLog log;
-    const quillet::ResourceBundle& resources = quillet::quilletResources();
+    const quillet::DataDirectory& resources = quillet::quilletResources();
     quillet::QtStatusBar bar(resources, log, quillet::systemTrayForegroundColor);
 
     auto capture = [] { (new StandInOverlay)->open(); };

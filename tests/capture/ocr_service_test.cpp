@@ -101,7 +101,7 @@ TEST(OCRServiceTest, AssemblesBestCandidatesIntoLines) {
          OCRError::noText()},
         {"engine error discards results",
          {std::vector{textObservation({"A"})}, EngineError{"model broke"}},
-         OCRError::vision("model broke")},
+         OCRError::engine("model broke")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,7 +118,7 @@ TEST(OCRServiceTest, AssemblesBestCandidatesIntoLines) {
     }
 }
 
-TEST(OCRServiceTest, PerformFailureIsVisionAndBothFailurePathsReport) {
+TEST(OCRServiceTest, PerformFailureIsEngineAndBothFailurePathsReport) {
     FakeRecognitionEngine engine;
     engine.results = RecognitionResults{std::nullopt, EngineError{"handler error"}};
     engine.performError = EngineError{"perform error"};
@@ -129,8 +129,8 @@ TEST(OCRServiceTest, PerformFailureIsVisionAndBothFailurePathsReport) {
     service.recognize(Image{}, [&](OCRResult r) { got.push_back(std::move(r)); });
     main.runPosted();
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0], OCRResult(OCRError::vision("handler error")));
-    EXPECT_EQ(got[1], OCRResult(OCRError::vision("perform error")));
+    EXPECT_EQ(got[0], OCRResult(OCRError::engine("handler error")));
+    EXPECT_EQ(got[1], OCRResult(OCRError::engine("perform error")));
 
     // A perform failure without a handler call is reported once.
     engine.results.reset();
@@ -138,7 +138,7 @@ TEST(OCRServiceTest, PerformFailureIsVisionAndBothFailurePathsReport) {
     service.recognize(Image{}, [&](OCRResult r) { got.push_back(std::move(r)); });
     main.runPosted();
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0], OCRResult(OCRError::vision("perform error")));
+    EXPECT_EQ(got[0], OCRResult(OCRError::engine("perform error")));
 }
 
 TEST(OCRServiceTest, CompletionRunsOnlyFromTheMainQueueAfterRecognizeReturns) {

@@ -73,7 +73,7 @@ class TesseractEngineTest : public ::testing::Test {
         QTimer::singleShot(300000, &loop, &QEventLoop::quit);  // a hang fails, not blocks
         loop.exec();
         EXPECT_TRUE(result.has_value()) << "no delivery";
-        return result.value_or(OCRError::vision("no delivery"));
+        return result.value_or(OCRError::engine("no delivery"));
     }
 
     WorkerThreadQueue worker;  // outlives the engines below
@@ -152,7 +152,7 @@ TEST_F(TesseractEngineTest, SupportedLanguagesAreTheInstalledModels) {
     fs::remove_all(dir);
 }
 
-TEST_F(TesseractEngineTest, MissingModelsAreAVisionErrorNamingThePackage) {
+TEST_F(TesseractEngineTest, MissingModelsAreAnEngineErrorNamingThePackage) {
     namespace fs = std::filesystem;
     const fs::path empty =
         fs::temp_directory_path() / ("quillet-empty-" + std::to_string(::getpid()));
@@ -164,7 +164,7 @@ TEST_F(TesseractEngineTest, MissingModelsAreAVisionErrorNamingThePackage) {
         const OCRResult r = recognize(engine, crop);
         ASSERT_TRUE(std::holds_alternative<OCRError>(r));
         const auto& e = std::get<OCRError>(r);
-        EXPECT_EQ(e.kind, OCRError::Kind::vision);
+        EXPECT_EQ(e.kind, OCRError::Kind::engine);
         EXPECT_NE(e.description.find("install the tesseract-ocr-eng package"), std::string::npos)
             << e.description;
     }

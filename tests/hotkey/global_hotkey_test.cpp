@@ -12,7 +12,7 @@ namespace quillet {
 namespace {
 
 constexpr const char* kNotTrusted = "GlobalHotkey: Accessibility permission not yet granted";
-constexpr const char* kTapFailed =
+constexpr const char* kGrabFailed =
     "GlobalHotkey: Failed to create event tap — Accessibility permission likely denied";
 
 constexpr std::uint64_t kCmd = modifier::command;
@@ -33,8 +33,8 @@ class FakeTrust final : public AccessibilityTrust {
     int prompts = 0;
 };
 
-// A tap source whose taps the test drives by hand, like the system keyboard would.
-class FakeTaps final : public KeyboardTapSource {
+// A grab source whose grabs the test drives by hand, like the system keyboard would.
+class FakeGrabs final : public KeyboardGrabSource {
   public:
     struct State {
         bool installed = true;
@@ -42,10 +42,10 @@ class FakeTaps final : public KeyboardTapSource {
         std::vector<KeyCombination> watched;
         Callback callback;
     };
-    class Tap final : public KeyboardTap {
+    class Grab final : public KeyboardGrab {
       public:
-        Tap(FakeTaps& owner, std::shared_ptr<State> state) : owner_(owner), state_(state) {}
-        ~Tap() override {
+        Grab(FakeGrabs& owner, std::shared_ptr<State> state) : owner_(owner), state_(state) {}
+        ~Grab() override {
             state_->installed = false;
             state_->enabled = false;
         }
@@ -59,48 +59,48 @@ class FakeTaps final : public KeyboardTapSource {
         }
 
       private:
-        FakeTaps& owner_;
+        FakeGrabs& owner_;
         std::shared_ptr<State> state_;
     };
 
-    std::unique_ptr<KeyboardTap> createTap(KeyCombination combination, Callback callback) override {
+    std::unique_ptr<KeyboardGrab> createGrab(KeyCombination combination, Callback callback) override {
         ++creations;
         if (refuse) return nullptr;
         auto state = std::make_shared<State>();
         state->watched.push_back(combination);
         state->callback = std::move(callback);
-        taps.push_back(state);
-        return std::make_unique<Tap>(*this, state);
+        grabs.push_back(state);
+        return std::make_unique<Grab>(*this, state);
     }
 
-    State& current() { return *taps.back(); }
+    State& current() { return *grabs.back(); }
     int installedCount() const {
         int n = 0;
-        for (auto& t : taps) n += t->installed;
+        for (auto& t : grabs) n += t->installed;
         return n;
     }
-    // A key press as the system delivers it: only to an installed, enabled tap.
-    std::optional<TapVerdict> press(std::uint16_t keyCode, std::uint64_t flags) {
-        if (taps.empty() || !current().installed || !current().enabled) return std::nullopt;
-        return current().callback(TapEvent{TapEventType::keyDown, keyCode, flags});
+    // A key press as the system delivers it: only to an installed, enabled grab.
+    std::optional<GrabVerdict> press(std::uint16_t keyCode, std::uint64_t flags) {
+        if (grabs.empty() || !current().installed || !current().enabled) return std::nullopt;
+        return current().callback(GrabEvent{GrabEventType::keyDown, keyCode, flags});
     }
 
     bool refuse = false;
     std::optional<KeyCombination> refuseWatch;
     int creations = 0;
     int enableCalls = 0;
-    std::vector<std::shared_ptr<State>> taps;
+    std::vector<std::shared_ptr<State>> grabs;
 };
 
 struct GlobalHotkeyTest : ::testing::Test {
     FakeTrust trust;
-    FakeTaps taps;
+    FakeGrabs grabs;
     test::VirtualClock clock;
     test::RecordingLog log;
     int actions = 0;
     int denials = 0;
     std::shared_ptr<GlobalHotkey> hotkey =
-        GlobalHotkey::make([this] { ++actions; }, trust, taps, clock, log);
+        GlobalHotkey::make([this] { ++actions; }, trust, grabs, clock, log);
     void SetUp() override {
         hotkey->setOnPermissionDenied([this] { ++denials; });
     }
@@ -114,29 +114,29 @@ TEST_F(GlobalHotkeyTest, NewListenerWaitsForCmdShiftOAndIsStopped) {
 
 TEST_F(GlobalHotkeyTest, StartAndStopAreIdempotent) {
     hotkey->stop();  // stopped: nothing happens
-    EXPECT_EQ(taps.creations, 0);
+    EXPECT_EQ(grabs.creations, 0);
 
     hotkey->configure("ctrl+alt+k");
     hotkey->start();
     ASSERT_TRUE(hotkey->isRunning());
-    EXPECT_EQ(taps.current().watched.front(), (KeyCombination{kK, kCtrl | kAlt}));
-    EXPECT_TRUE(taps.current().enabled);
+    EXPECT_EQ(grabs.current().watched.front(), (KeyCombination{kK, kCtrl | kAlt}));
+    EXPECT_TRUE(grabs.current().enabled);
 
-    hotkey->start();  // running: no second tap, no second trust query
-    EXPECT_EQ(taps.creations, 1);
+    hotkey->start();  // running: no second grab, no second trust query
+    EXPECT_EQ(grabs.creations, 1);
     EXPECT_EQ(trust.prompts, 1);
 
     hotkey->stop();
     EXPECT_FALSE(hotkey->isRunning());
-    EXPECT_EQ(taps.installedCount(), 0);
+    EXPECT_EQ(grabs.installedCount(), 0);
     hotkey->stop();
     EXPECT_EQ(hotkey->keyCode(), kK);  // the configuration survives stop()
     EXPECT_EQ(hotkey->modifiers(), kCtrl | kAlt);
     EXPECT_TRUE(log.lines.empty());
 
     hotkey->start();  // and a stopped listener starts again
-    EXPECT_EQ(taps.creations, 2);
-    EXPECT_EQ(taps.installedCount(), 1);
+    EXPECT_EQ(grabs.creations, 2);
+    EXPECT_EQ(grabs.installedCount(), 1);
 }
 
 TEST_F(GlobalHotkeyTest, UntrustedStartReportsEveryTimeUntilTrustIsGranted) {
@@ -147,7 +147,7 @@ TEST_F(GlobalHotkeyTest, UntrustedStartReportsEveryTimeUntilTrustIsGranted) {
         EXPECT_EQ(trust.prompts, i);
         EXPECT_FALSE(hotkey->isRunning());
     }
-    EXPECT_EQ(taps.creations, 0);
+    EXPECT_EQ(grabs.creations, 0);
     EXPECT_EQ(log.lines, std::vector<std::string>(3, kNotTrusted));
 
     trust.trusted = true;
@@ -157,20 +157,20 @@ TEST_F(GlobalHotkeyTest, UntrustedStartReportsEveryTimeUntilTrustIsGranted) {
 }
 
 TEST_F(GlobalHotkeyTest, UntrustedStartWithoutHandlerOnlyLogs) {
-    auto bare = GlobalHotkey::make([] {}, trust, taps, clock, log);
+    auto bare = GlobalHotkey::make([] {}, trust, grabs, clock, log);
     trust.trusted = false;
     bare->start();
     EXPECT_EQ(log.lines, std::vector<std::string>{kNotTrusted});
 }
 
-TEST_F(GlobalHotkeyTest, RefusedTapLogsWithoutDenialAndRetriesOnNextStart) {
-    taps.refuse = true;
+TEST_F(GlobalHotkeyTest, RefusedGrabLogsWithoutDenialAndRetriesOnNextStart) {
+    grabs.refuse = true;
     hotkey->start();
     EXPECT_FALSE(hotkey->isRunning());
     EXPECT_EQ(denials, 0);
-    EXPECT_EQ(log.lines, std::vector<std::string>{kTapFailed});
+    EXPECT_EQ(log.lines, std::vector<std::string>{kGrabFailed});
 
-    taps.refuse = false;
+    grabs.refuse = false;
     hotkey->start();
     EXPECT_EQ(trust.prompts, 2);
     EXPECT_TRUE(hotkey->isRunning());
@@ -204,9 +204,9 @@ TEST_F(GlobalHotkeyTest, MatchesExactlyOverTheFourModifiers) {
         SCOPED_TRACE(std::string(c.configured) + " flags " + std::to_string(c.flags));
         hotkey->configure(c.configured);
         const int before = actions;
-        const auto verdict = taps.press(c.key, c.flags);
+        const auto verdict = grabs.press(c.key, c.flags);
         ASSERT_TRUE(verdict);
-        EXPECT_EQ(*verdict, c.matches ? TapVerdict::consume : TapVerdict::pass);
+        EXPECT_EQ(*verdict, c.matches ? GrabVerdict::consume : GrabVerdict::pass);
         EXPECT_EQ(actions, before);  // never inside the callback
         clock.runPosted();
         EXPECT_EQ(actions, before + (c.matches ? 1 : 0));
@@ -215,7 +215,7 @@ TEST_F(GlobalHotkeyTest, MatchesExactlyOverTheFourModifiers) {
 
 TEST_F(GlobalHotkeyTest, EachAutoRepeatPostsTheActionAgainAndThePostHoldsTheListener) {
     hotkey->start();
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(taps.press(kO, kCmd | kShift), TapVerdict::consume);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(grabs.press(kO, kCmd | kShift), GrabVerdict::consume);
     EXPECT_EQ(clock.pending(), 3u);
     EXPECT_EQ(actions, 0);
 
@@ -228,26 +228,26 @@ TEST_F(GlobalHotkeyTest, EachAutoRepeatPostsTheActionAgainAndThePostHoldsTheList
     EXPECT_TRUE(weak.expired());
 }
 
-TEST_F(GlobalHotkeyTest, DisabledNoticeEnablesTheTapAgain) {
+TEST_F(GlobalHotkeyTest, DisabledNoticeEnablesTheGrabAgain) {
     hotkey->start();
-    for (auto type : {TapEventType::disabledByTimeout, TapEventType::disabledByUserInput}) {
-        taps.current().enabled = false;  // the system switched it off
-        EXPECT_EQ(taps.current().callback(TapEvent{type, kO, kCmd | kShift}), TapVerdict::pass);
-        EXPECT_TRUE(taps.current().enabled);
+    for (auto type : {GrabEventType::disabledByTimeout, GrabEventType::disabledByUserInput}) {
+        grabs.current().enabled = false;  // the system switched it off
+        EXPECT_EQ(grabs.current().callback(GrabEvent{type, kO, kCmd | kShift}), GrabVerdict::pass);
+        EXPECT_TRUE(grabs.current().enabled);
     }
     clock.runPosted();
     EXPECT_EQ(actions, 0);  // a notice is not a key press, whatever it carries
-    EXPECT_EQ(taps.creations, 1);
+    EXPECT_EQ(grabs.creations, 1);
 }
 
-TEST_F(GlobalHotkeyTest, ConfigureWhileRunningKeepsTheTapAndMatchesTheNewShortcut) {
+TEST_F(GlobalHotkeyTest, ConfigureWhileRunningKeepsTheGrabAndMatchesTheNewShortcut) {
     hotkey->start();
     hotkey->configure("ctrl+alt+k");
-    EXPECT_EQ(taps.creations, 1);
-    EXPECT_EQ(taps.installedCount(), 1);
-    EXPECT_EQ(taps.current().watched.back(), (KeyCombination{kK, kCtrl | kAlt}));
-    EXPECT_EQ(taps.press(kO, kCmd | kShift), TapVerdict::pass);
-    EXPECT_EQ(taps.press(kK, kCtrl | kAlt), TapVerdict::consume);
+    EXPECT_EQ(grabs.creations, 1);
+    EXPECT_EQ(grabs.installedCount(), 1);
+    EXPECT_EQ(grabs.current().watched.back(), (KeyCombination{kK, kCtrl | kAlt}));
+    EXPECT_EQ(grabs.press(kO, kCmd | kShift), GrabVerdict::pass);
+    EXPECT_EQ(grabs.press(kK, kCtrl | kAlt), GrabVerdict::consume);
     clock.runPosted();
     EXPECT_EQ(actions, 1);
 }
@@ -259,38 +259,38 @@ TEST_F(GlobalHotkeyTest, RestartWithAChangedStringListensForTheNewShortcut) {
     hotkey->stop();
     hotkey->configure("ctrl+alt+k");
     hotkey->start();
-    EXPECT_EQ(taps.installedCount(), 1);
-    EXPECT_EQ(taps.current().watched.front(), (KeyCombination{kK, kCtrl | kAlt}));
-    EXPECT_EQ(taps.press(kO, kCmd | kShift), TapVerdict::pass);
-    EXPECT_EQ(taps.press(kK, kCtrl | kAlt), TapVerdict::consume);
+    EXPECT_EQ(grabs.installedCount(), 1);
+    EXPECT_EQ(grabs.current().watched.front(), (KeyCombination{kK, kCtrl | kAlt}));
+    EXPECT_EQ(grabs.press(kO, kCmd | kShift), GrabVerdict::pass);
+    EXPECT_EQ(grabs.press(kK, kCtrl | kAlt), GrabVerdict::consume);
     clock.runPosted();
     EXPECT_EQ(actions, 1);
 }
 
 TEST_F(GlobalHotkeyTest, RefusedCombinationWhileRunningStopsWithTheFailureLine) {
     hotkey->start();
-    taps.refuseWatch = KeyCombination{kK, kCtrl | kAlt};
+    grabs.refuseWatch = KeyCombination{kK, kCtrl | kAlt};
     hotkey->configure("ctrl+alt+k");
     EXPECT_FALSE(hotkey->isRunning());
-    EXPECT_EQ(taps.installedCount(), 0);
-    EXPECT_EQ(log.lines, std::vector<std::string>{kTapFailed});
+    EXPECT_EQ(grabs.installedCount(), 0);
+    EXPECT_EQ(log.lines, std::vector<std::string>{kGrabFailed});
     EXPECT_EQ(hotkey->keyCode(), kK);
 }
 
-TEST_F(GlobalHotkeyTest, DestroyingARunningListenerRemovesItsTap) {
+TEST_F(GlobalHotkeyTest, DestroyingARunningListenerRemovesItsGrab) {
     hotkey->start();
     hotkey.reset();
-    EXPECT_EQ(taps.installedCount(), 0);
+    EXPECT_EQ(grabs.installedCount(), 0);
 }
 
 TEST_F(GlobalHotkeyTest, FactoryMakesIndependentListeners) {
-    GlobalHotkeyFactory factory(trust, taps, clock, log);
+    GlobalHotkeyFactory factory(trust, grabs, clock, log);
     int fired = 0;
     auto listener = factory.makeListener([&fired] { ++fired; });
     listener->configure("alt+5");
     listener->start();
-    EXPECT_EQ(taps.current().watched.front(), (KeyCombination{23, kAlt}));
-    EXPECT_EQ(taps.press(23, kAlt), TapVerdict::consume);
+    EXPECT_EQ(grabs.current().watched.front(), (KeyCombination{23, kAlt}));
+    EXPECT_EQ(grabs.press(23, kAlt), GrabVerdict::consume);
     clock.runPosted();
     EXPECT_EQ(fired, 1);
     EXPECT_EQ(actions, 0);

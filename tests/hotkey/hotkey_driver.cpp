@@ -1,8 +1,8 @@
-// Runs the global shortcut listener with the X11 tap, as the program does, and reports on
+// Runs the global shortcut listener with the X11 grab, as the program does, and reports on
 // stdout: "action" each time the shortcut fires, "denied" on a permission refusal, and the
 // state ("running"/"stopped") after each command. Commands on stdin, one a line:
 // "configure <hotkey string>", "start", "stop", "restart <hotkey string>", "quit".
-// "re-enabled" is printed after the listener has handled a tap-disabled notice.
+// "re-enabled" is printed after the listener has handled a grab-disabled notice.
 #include <QApplication>
 #include <QSocketNotifier>
 
@@ -14,27 +14,27 @@
 
 #include "adapters/x11/accessibility_trust_x11.h"
 #include "hotkey/global_hotkey.h"
-#include "adapters/x11/keyboard_tap_x11.h"
+#include "adapters/x11/keyboard_grab_x11.h"
 #include "adapters/qt/qt_main_queue.h"
 #include "adapters/posix/syslog_log.h"
 
 namespace {
 
-// Passes everything to the X11 taps and reports each disabled notice once it is handled.
-class ReportingTaps final : public quillet::KeyboardTapSource {
+// Passes everything to the X11 grabs and reports each disabled notice once it is handled.
+class ReportingGrabs final : public quillet::KeyboardGrabSource {
   public:
-    explicit ReportingTaps(quillet::KeyboardTapSource& inner) : inner_(inner) {}
-    std::unique_ptr<quillet::KeyboardTap> createTap(quillet::KeyCombination combination,
+    explicit ReportingGrabs(quillet::KeyboardGrabSource& inner) : inner_(inner) {}
+    std::unique_ptr<quillet::KeyboardGrab> createGrab(quillet::KeyCombination combination,
                                                     Callback callback) override {
-        return inner_.createTap(combination, [callback](const quillet::TapEvent& event) {
+        return inner_.createGrab(combination, [callback](const quillet::GrabEvent& event) {
             const auto verdict = callback(event);
-            if (event.type != quillet::TapEventType::keyDown) std::printf("re-enabled\n");
+            if (event.type != quillet::GrabEventType::keyDown) std::printf("re-enabled\n");
             return verdict;
         });
     }
 
   private:
-    quillet::KeyboardTapSource& inner_;
+    quillet::KeyboardGrabSource& inner_;
 };
 
 }  // namespace
@@ -47,9 +47,9 @@ int main(int argc, char** argv) {
     quillet::SyslogLog log;
     quillet::QtMainQueue mainQueue;
     quillet::X11AccessibilityTrust trust;
-    quillet::X11KeyboardTapSource x11Taps(log);
-    ReportingTaps taps(x11Taps);
-    quillet::GlobalHotkeyFactory factory(trust, taps, mainQueue, log);
+    quillet::X11KeyboardGrabSource x11Taps(log);
+    ReportingGrabs grabs(x11Taps);
+    quillet::GlobalHotkeyFactory factory(trust, grabs, mainQueue, log);
 
     auto listener = factory.makeListener([] { std::printf("action\n"); });
     listener->setOnPermissionDenied([] { std::printf("denied\n"); });

@@ -101,7 +101,7 @@ def main():
 
         # Super moved to another modifier bit: the grab follows the new map.
         session.x("xmodmap", "-e", "remove mod4 = Super_L", "-e", "add mod3 = Super_L")
-        driver.expect("re-enabled")  # the tap went off with the old map and grabbed again
+        driver.expect("re-enabled")  # the grab went off with the old map and grabbed again
         press(session, "super+shift+o")
         driver.expect("action")
         victim.sync()

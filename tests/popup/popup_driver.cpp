@@ -18,7 +18,7 @@
 #include "adapters/posix/syslog_log.h"
 #include "adapters/x11/outside_click_watcher_x11.h"
 #include "adapters/widgets/qt_event_monitors.h"
-#include "adapters/qt/qt_pasteboard.h"
+#include "adapters/qt/qt_clipboard.h"
 #include "adapters/widgets/qt_popup_panel.h"
 #include "adapters/qt/qt_screen_frames.h"
 #include "popup/result_popup.h"
@@ -63,13 +63,13 @@ int main(int argc, char** argv) {
     quillet::SyslogLog log;
     quillet::QtMainQueue queue;
     quillet::QtDefaultsStore defaults(log);
-    quillet::QtPasteboard pasteboard;
+    quillet::QtClipboard clipboard;
     KeepingFactory panels;
     quillet::OutsideClickWatcherX11 outsideClicks(log);
     quillet::QtEventMonitors monitors(outsideClicks);
     quillet::QtScreenFrames screens;
     auto popup =
-        quillet::ResultPopup::create(queue, defaults, pasteboard, panels, monitors, screens);
+        quillet::ResultPopup::create(queue, defaults, clipboard, panels, monitors, screens);
 
     std::string pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

@@ -15,7 +15,7 @@
 #include "adapters/qt/qt_main_queue.h"
 #include "adapters/x11/outside_click_watcher_x11.h"
 #include "adapters/widgets/qt_event_monitors.h"
-#include "adapters/qt/qt_pasteboard.h"
+#include "adapters/qt/qt_clipboard.h"
 #include "adapters/qt/qt_screen_frames.h"
 #include "popup/result_popup.h"
 #include "settings/settings.h"
@@ -91,12 +91,12 @@ TEST(PopupQtPanel, CopyEscapeAndResizeThroughTheRealWindow) {
     test::RecordingLog log;
     QtMainQueue queue;
     test::FakeDefaultsStore defaults;
-    QtPasteboard pasteboard;
+    QtClipboard clipboard;
     KeepingFactory panels;
     OutsideClickWatcherX11 watcher(log);
     QtEventMonitors monitors(watcher);
     QtScreenFrames screens;
-    auto popup = ResultPopup::create(queue, defaults, pasteboard, panels, monitors, screens);
+    auto popup = ResultPopup::create(queue, defaults, clipboard, panels, monitors, screens);
 
     popup->show("recognised", Rect(100, 500, 200, 40));
     auto panel = panels.last.lock();

@@ -14,7 +14,7 @@
 namespace quillet {
 namespace {
 
-class RecordingPasteboard final : public Pasteboard {
+class RecordingClipboard final : public Clipboard {
   public:
     std::vector<std::string> texts;
     void setText(const std::string& text) override { texts.push_back(text); }
@@ -113,11 +113,11 @@ class ResultPopupTest : public ::testing::Test {
     ResultPopupTest() {
         screens.main = Rect(0, 0, 1920, 1050);
         screens.all = {*screens.main};
-        popup = ResultPopup::create(clock, defaults, pasteboard, panels, monitors, screens);
+        popup = ResultPopup::create(clock, defaults, clipboard, panels, monitors, screens);
     }
     test::VirtualClock clock;
     test::FakeDefaultsStore defaults;
-    RecordingPasteboard pasteboard;
+    RecordingClipboard clipboard;
     FakePanels panels;
     FakeMonitors monitors;
     FakeScreens screens;
@@ -235,7 +235,7 @@ TEST_F(ResultPopupTest, CopyPutsTheRecognisedTextNotTheEditedOne) {
     auto panel = panels.last();
     panel->editedText = "edited by the user";
     panel->userClicksCopy();
-    EXPECT_EQ(pasteboard.texts, std::vector<std::string>{"as recognised"});
+    EXPECT_EQ(clipboard.texts, std::vector<std::string>{"as recognised"});
 }
 
 TEST_F(ResultPopupTest, CopyWithoutAPanelDoesNothing) {
@@ -243,7 +243,7 @@ TEST_F(ResultPopupTest, CopyWithoutAPanelDoesNothing) {
     popup->show("x", Rect(100, 700, 200, 50));
     popup->dismiss();
     popup->copyText();
-    EXPECT_TRUE(pasteboard.texts.empty());
+    EXPECT_TRUE(clipboard.texts.empty());
 }
 
 TEST_F(ResultPopupTest, EachCopyClickResetsItsOwnTitleAfterOneSecond) {
@@ -261,7 +261,7 @@ TEST_F(ResultPopupTest, EachCopyClickResetsItsOwnTitleAfterOneSecond) {
     panel->buttonTitle = "Copied!";  // so the second reset is seen setting "Copy" again
     clock.advance(0.4);
     EXPECT_EQ(panel->buttonTitle, "Copy");
-    EXPECT_EQ(pasteboard.texts.size(), 2u);
+    EXPECT_EQ(clipboard.texts.size(), 2u);
     EXPECT_EQ(clock.pending(), 0u);
 }
 
@@ -311,7 +311,7 @@ TEST_F(ResultPopupTest, HandlersDoNothingOnceThePopupIsGone) {
     for (auto& [t, h] : escapes) EXPECT_FALSE(h(100));
     panel->userClicksCopy();
     panel->userResizes(Size{10, 10});
-    EXPECT_TRUE(pasteboard.texts.empty());
+    EXPECT_TRUE(clipboard.texts.empty());
     EXPECT_TRUE(defaults.writes.empty());
 }
 

@@ -93,7 +93,7 @@ TEST(OverlayPanel, PaintsTheFrozenPictureDimmedWithAnUndimmedBorderedSelection) 
 
 TEST(OverlayPanel, MouseAndKeyEventsReachTheViewInItsCoordinates) {
     Panel p(knownImage(200, 100));
-    p.view->screenOriginInGlobalCocoa = {-1920, 0};
+    p.view->screenOriginInGlobal = {-1920, 0};
     std::vector<Rect> selections;
     int cancels = 0;
     p.view->onSelection = [&](const Rect& r) { selections.push_back(r); };

@@ -110,8 +110,8 @@ TEST(ScreenRegionSelector, ShowPutsUpOneOverlayPerScreenTheLastOneKey) {
     run.start();
     EXPECT_EQ(run.shared->log, (Log{"freeze", "make 0", "front 0", "key 0", "make 1", "front 1",
                                     "key 1", "activate", "observe"}));
-    EXPECT_EQ(run.view(0)->screenOriginInGlobalCocoa, (Point{0, 0}));
-    EXPECT_EQ(run.view(1)->screenOriginInGlobalCocoa, (Point{-1920, 0}));
+    EXPECT_EQ(run.view(0)->screenOriginInGlobal, (Point{0, 0}));
+    EXPECT_EQ(run.view(1)->screenOriginInGlobal, (Point{-1920, 0}));
     auto s = run.selector.lock();
     ASSERT_TRUE(s);
     EXPECT_EQ(s->panelCount(), 2u);

@@ -16,7 +16,7 @@ struct Outcome {
 
 std::shared_ptr<SelectorView> recordingView(Outcome& out, Point origin = {}) {
     auto view = std::make_shared<SelectorView>();
-    view->screenOriginInGlobalCocoa = origin;
+    view->screenOriginInGlobal = origin;
     view->onSelection = [&out](const Rect& r) { out.selections.push_back(r); };
     view->onCancel = [&out] { ++out.cancels; };
     return view;

@@ -58,7 +58,7 @@ ResourceLocations systemResourceLocations() {
                              QUILLET_BUILD_RESOURCE_DIR};
 }
 
-std::optional<std::string> loadableImagePath(const ResourceBundle& bundle, std::string_view name,
+std::optional<std::string> loadableImagePath(const DataDirectory& bundle, std::string_view name,
                                              std::string_view extension) {
     auto path = bundle.pathForResource(name, extension);
     if (!path) return std::nullopt;
@@ -73,9 +73,9 @@ void stopWithoutResources(const std::string& message) {
     std::exit(EXIT_FAILURE);
 }
 
-const ResourceBundle& quilletResources() {
+const DataDirectory& quilletResources() {
     static LocalFileSystem files;
-    static ResourceBundleOnce once(systemResourceLocations(), files, stopWithoutResources);
+    static DataDirectoryOnce once(systemResourceLocations(), files, stopWithoutResources);
     return once.get();
 }
 

@@ -19,7 +19,7 @@ class LocalFileSystem final : public ResourceFileSystem {
 // "../share/quillet") resolved against it. Empty when either is unknown.
 std::string installedDataDirOf(const std::string& executableDir, std::string_view fromBinDir);
 
-// The places this build of the program looks for its resource bundle: the installed data
+// The places this build of the program looks for its data directory: the installed data
 // directory beside the running executable (<exe dir>/../share/quillet), the running executable's
 // directory, the directory of the file this code was loaded from, and the bundle in the build tree.
 ResourceLocations systemResourceLocations();
@@ -29,11 +29,11 @@ ResourceLocations systemResourceLocations();
 
 // The path of an image resource of the bundle, when it is there and can be read as an image;
 // nothing otherwise (the tray icon then shows its fallback symbol).
-std::optional<std::string> loadableImagePath(const ResourceBundle& bundle, std::string_view name,
+std::optional<std::string> loadableImagePath(const DataDirectory& bundle, std::string_view name,
                                              std::string_view extension);
 
-// The program's resource bundle, found on first use and kept for the rest of the process.
+// The program's data directory, found on first use and kept for the rest of the process.
 // Ends the program with "could not load resource bundle: ..." when there is none.
-const ResourceBundle& quilletResources();
+const DataDirectory& quilletResources();
 
 }  // namespace quillet

@@ -109,7 +109,7 @@ class QtStatusButton final : public StatusButton {
     std::string toolTip_;
 };
 
-QtStatusBar::QtStatusBar(const ResourceBundle& resources, Log& log,
+QtStatusBar::QtStatusBar(const DataDirectory& resources, Log& log,
                          TrayForeground trayForeground, QObject* parent)
     : QObject(parent),
       resources_(resources),

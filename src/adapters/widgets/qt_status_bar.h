@@ -32,7 +32,7 @@ class QtStatusButton;
 // middle clicks are not reported.
 //
 // Images: the resting image is a monochrome template PNG and the symbols are SVG files of the
-// resource bundle (symbols/<name>.svg); both are painted in the panel's text colour (the X11
+// data directory (symbols/<name>.svg); both are painted in the panel's text colour (the X11
 // tray's _NET_SYSTEM_TRAY_COLORS when it sets them, else the palette's window text colour) at
 // 18 x 18 points (and twice that for high-density panels).
 class QtStatusBar final : public QObject, public StatusBar {
@@ -40,7 +40,7 @@ class QtStatusBar final : public QObject, public StatusBar {
   public:
     // The colour the tray asks its icons to use, when it says (the X11 system tray does).
     using TrayForeground = std::function<std::optional<QColor>()>;
-    QtStatusBar(const ResourceBundle& resources, Log& log, TrayForeground trayForeground = {},
+    QtStatusBar(const DataDirectory& resources, Log& log, TrayForeground trayForeground = {},
                 QObject* parent = nullptr);
     ~QtStatusBar() override;
 
@@ -65,7 +65,7 @@ class QtStatusBar final : public QObject, public StatusBar {
     void addMainMenuTo(QWidget* window);
     static bool takesMainMenu(const QWidget* widget);
 
-    const ResourceBundle& resources_;
+    const DataDirectory& resources_;
     Log& log_;
     TrayForeground trayForeground_;
     QSystemTrayIcon* tray_ = nullptr;

@@ -1,4 +1,4 @@
-#include "adapters/x11/keyboard_tap_x11.h"
+#include "adapters/x11/keyboard_grab_x11.h"
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QAbstractNativeEventFilter>
@@ -68,10 +68,10 @@ ModifierMasks readModifierMasks(xcb_connection_t* connection) {
     return masks;
 }
 
-class X11KeyboardTap final : public KeyboardTap, public QAbstractNativeEventFilter {
+class X11KeyboardGrab final : public KeyboardGrab, public QAbstractNativeEventFilter {
   public:
-    X11KeyboardTap(xcb_connection_t* connection, KeyCombination combination,
-                   KeyboardTapSource::Callback callback, Log& log)
+    X11KeyboardGrab(xcb_connection_t* connection, KeyCombination combination,
+                   KeyboardGrabSource::Callback callback, Log& log)
         : connection_(connection),
           combination_(combination),
           callback_(std::move(callback)),
@@ -86,7 +86,7 @@ class X11KeyboardTap final : public KeyboardTap, public QAbstractNativeEventFilt
 
     // Once the application object is gone, so is Qt's connection, and the server has
     // released the grabs with it.
-    ~X11KeyboardTap() override {
+    ~X11KeyboardGrab() override {
         if (!QCoreApplication::instance()) return;
         if (filtering_) QCoreApplication::instance()->removeNativeEventFilter(this);
         ungrab();
@@ -171,8 +171,8 @@ class X11KeyboardTap final : public KeyboardTap, public QAbstractNativeEventFilt
             if (key->event != root_ || !delivering_) return false;
             const auto keyCode = keyCodeForXKeycode(key->detail);
             if (!keyCode) return false;
-            const TapEvent tapEvent{TapEventType::keyDown, *keyCode, flagsFrom(key->state)};
-            return callback_(tapEvent) == TapVerdict::consume;
+            const GrabEvent grabEvent{GrabEventType::keyDown, *keyCode, flagsFrom(key->state)};
+            return callback_(grabEvent) == GrabVerdict::consume;
         }
         if (type == XCB_KEY_RELEASE) {
             // The release of a grabbed press comes to the grab window too; it is ours.
@@ -204,13 +204,13 @@ class X11KeyboardTap final : public KeyboardTap, public QAbstractNativeEventFilt
 
     // A new keyboard or modifier map may move Super, Alt or Num Lock to other modifier
     // bits, which leaves the grab on stale states. The grab is released and the owner told
-    // that the tap went off; enabling it again grabs with the new map.
+    // that the grab went off; enabling it again grabs with the new map.
     void keyboardChanged() {
         if (!grabbed_) return;
         if (readModifierMasks(connection_) == masks_) return;
         ungrab();
         delivering_ = false;
-        callback_(TapEvent{TapEventType::disabledByUserInput, 0, 0});
+        callback_(GrabEvent{GrabEventType::disabledByUserInput, 0, 0});
     }
 
     void ungrab() {
@@ -225,7 +225,7 @@ class X11KeyboardTap final : public KeyboardTap, public QAbstractNativeEventFilt
     xcb_window_t root_ = 0;
     std::uint8_t xkbEvent_ = 0;
     KeyCombination combination_;
-    KeyboardTapSource::Callback callback_;
+    KeyboardGrabSource::Callback callback_;
     Log& log_;
     ModifierMasks masks_;
     xcb_keycode_t keycode_ = 0;
@@ -237,15 +237,15 @@ class X11KeyboardTap final : public KeyboardTap, public QAbstractNativeEventFilt
 
 }  // namespace
 
-std::unique_ptr<KeyboardTap> X11KeyboardTapSource::createTap(KeyCombination combination,
+std::unique_ptr<KeyboardGrab> X11KeyboardGrabSource::createGrab(KeyCombination combination,
                                                              Callback callback) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection) return nullptr;
-    auto tap = std::make_unique<X11KeyboardTap>(connection, combination, std::move(callback), log_);
-    if (!tap->grab()) return nullptr;
-    tap->startFiltering();
-    return tap;
+    auto grab = std::make_unique<X11KeyboardGrab>(connection, combination, std::move(callback), log_);
+    if (!grab->grab()) return nullptr;
+    grab->startFiltering();
+    return grab;
 }
 
 }  // namespace quillet

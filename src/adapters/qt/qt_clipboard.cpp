@@ -1,11 +1,11 @@
-#include "adapters/qt/qt_pasteboard.h"
+#include "adapters/qt/qt_clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 
 namespace quillet {
 
-void QtPasteboard::setText(const std::string& text) {
+void QtClipboard::setText(const std::string& text) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear(QClipboard::Clipboard);
     clipboard->setText(QString::fromStdString(text), QClipboard::Clipboard);

@@ -4,7 +4,7 @@
 namespace quillet {
 
 // The desktop clipboard (the Ctrl+V selection, not the primary selection).
-class QtPasteboard final : public Pasteboard {
+class QtClipboard final : public Clipboard {
   public:
     void setText(const std::string& text) override;
 };

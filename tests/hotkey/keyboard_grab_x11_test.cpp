@@ -1,4 +1,4 @@
-#include "adapters/x11/keyboard_tap_x11.h"
+#include "adapters/x11/keyboard_grab_x11.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +11,17 @@ namespace quillet {
 namespace {
 
 // Without an X11 connection (here Qt's offscreen platform, for users a Wayland session)
-// there is no key grab: the listener reports the failed tap and stays stopped.
-TEST(X11KeyboardTap, WithoutX11TheListenerReportsTheFailedTap) {
+// there is no key grab: the listener reports the failed grab and stays stopped.
+TEST(X11KeyboardGrab, WithoutX11TheListenerReportsTheFailedGrab) {
     test::RecordingLog log;
     QtMainQueue mainQueue;
     X11AccessibilityTrust trust;
-    X11KeyboardTapSource taps(log);
-    EXPECT_EQ(taps.createTap(KeyCombination{31, modifier::command},
-                             [](const TapEvent&) { return TapVerdict::pass; }),
+    X11KeyboardGrabSource grabs(log);
+    EXPECT_EQ(grabs.createGrab(KeyCombination{31, modifier::command},
+                             [](const GrabEvent&) { return GrabVerdict::pass; }),
               nullptr);
 
-    GlobalHotkeyFactory factory(trust, taps, mainQueue, log);
+    GlobalHotkeyFactory factory(trust, grabs, mainQueue, log);
     bool denied = false;
     auto listener = factory.makeListener([] {});
     listener->setOnPermissionDenied([&denied] { denied = true; });
