@@ -35,6 +35,8 @@
 #include "popup/result_popup.h"
 #include "adapters/qt/frozen_display_grab.h"
 #include "adapters/qt/frozen_screens.h"
+#include "adapters/qt/screen_pictures.h"
+#include "adapters/wayland/wlr_screencopy_pictures.h"
 #include "adapters/widgets/qt_region_selection_factory.h"
 #include "adapters/qt/qt_defaults_store.h"
 #include "settings/settings.h"
@@ -43,6 +45,32 @@
 #include "adapters/widgets/appcast_updater.h"
 
 using namespace quillet;
+
+namespace {
+
+// What kind of display session the program runs in, from Qt's platform and the environment.
+// Qt takes the Wayland platform whenever WAYLAND_DISPLAY is set; on the X11 platform a Wayland
+// session means Xwayland, whose root window shows none of the Wayland clients.
+enum class DisplaySession { x11, wayland, xwayland };
+
+DisplaySession displaySession() {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return DisplaySession::wayland;
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+        qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland"))
+        return DisplaySession::xwayland;
+    return DisplaySession::x11;
+}
+
+// The backend for the screens' pictures, chosen once by what the session offers.
+std::unique_ptr<ScreenPictures> screenPicturesFor(DisplaySession session, Log& log) {
+    if (session == DisplaySession::x11) return std::make_unique<X11ScreenPictures>();
+    if (auto wlr = WlrScreencopyPictures::connect(log)) return wlr;
+    log.write("Quillet: this Wayland compositor offers no way to take screen pictures");
+    return std::make_unique<X11ScreenPictures>();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Tesseract's OpenMP sections must be single-threaded from process start; this re-executes
@@ -86,7 +114,10 @@ int main(int argc, char** argv) {
     }
     QtStatusBar statusBar(resources, log, systemTrayForegroundColor);
     CanberraSound sound([] { QApplication::beep(); });
-    QtClipboard clipboard;
+    const DisplaySession session = displaySession();
+    QtClipboard clipboard(session == DisplaySession::wayland
+                                ? QtClipboard::Confirmation::compositorEcho
+                                : QtClipboard::Confirmation::immediate);
     X11ScreenCapturePermission screenPermission;
     QtApplication application;
 
@@ -95,7 +126,10 @@ int main(int argc, char** argv) {
     GlobalHotkeyFactory hotkeys(accessibility, keyboardGrabs, mainQueue, log);
 
     auto frozenScreens = std::make_shared<FrozenScreens>();
-    QtRegionSelectionFactory selections(mainQueue, frozenScreens);
+    const std::unique_ptr<ScreenPictures> screenPictures = screenPicturesFor(session, log);
+    QtRegionSelectionFactory selections(
+        mainQueue, frozenScreens, *screenPictures,
+        session == DisplaySession::wayland ? OverlayWindows::wayland : OverlayWindows::x11);
     FrozenDisplayGrab displayGrab(frozenScreens);
     QtScreenList screenList;
     ScreenCapture screenCapture(screenList, displayGrab);

@@ -71,19 +71,26 @@ void AppDelegate::startCapture() {
     auto selection = s_.selections.makeSelection();
     if (!selection) return;
     selection->retainSelf = selection;
-    selection->show(weakly([](AppDelegate& d, std::optional<Rect> rect) { d.onSelection(rect); }));
+    // The selection is still alive while its completion runs; from there the recognition
+    // callback holds it until the text is delivered, since an overlay that keeps the keyboard
+    // focus for the clipboard lives as long as the selection.
+    std::weak_ptr<RegionSelection> weakSelection = selection;
+    selection->show(weakly([weakSelection](AppDelegate& d, std::optional<Rect> rect) {
+        d.onSelection(rect, weakSelection.lock());
+    }));
 }
 
-void AppDelegate::onSelection(std::optional<Rect> rect) {
+void AppDelegate::onSelection(std::optional<Rect> rect, std::shared_ptr<RegionSelection> held) {
     if (!rect) return;  // cancelled: no sound, no message
     std::optional<Image> image = s_.screenCapture.capture(*rect);
     if (!image) return;
     if (s_.settings.shutterSound()) playShutterSound(s_.sound);
     const Rect captureRect = *rect;
-    s_.recognizer.recognize(std::move(*image),
-                            weakly([captureRect](AppDelegate& d, OCRResult result) {
-                                d.onRecognition(std::move(result), captureRect);
-                            }));
+    s_.recognizer.recognize(
+        std::move(*image),
+        weakly([captureRect, held = std::move(held)](AppDelegate& d, OCRResult result) {
+            d.onRecognition(std::move(result), captureRect);
+        }));
 }
 
 void AppDelegate::onRecognition(OCRResult result, const Rect& captureRect) {
@@ -98,7 +105,15 @@ void AppDelegate::deliverResult(const std::string& text, const Rect& captureRect
     const OutputMode mode = s_.settings.outputMode();
     if (mode == OutputMode::clipboardOnly || mode == OutputMode::both) {
         s_.clipboard.setText(text);
-        if (s_.settings.showNotification()) showCopiedNotification();
+        // The checkmark only once the desktop has taken the text.
+        s_.clipboard.whenSettled(weakly([](AppDelegate& d, bool held) {
+            if (!held) {
+                d.s_.log.write("Quillet: the desktop did not take the text for the clipboard");
+                if (d.flasher_) d.flasher_->flash(FlashStyle::error(), kClipboardRefusedToolTip);
+            } else if (d.s_.settings.showNotification()) {
+                d.showCopiedNotification();
+            }
+        }));
     }
     if (mode == OutputMode::popupOnly || mode == OutputMode::both) {
         s_.settingsWindow.orderOutIfExists();

@@ -88,7 +88,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     explicit AppDelegate(AppServices services) : s_(std::move(services)) {}
     void setupGlobalHotkey();
     void restartHotkey(const std::string& hotkeyString);
-    void onSelection(std::optional<Rect> rect);
+    void onSelection(std::optional<Rect> rect, std::shared_ptr<RegionSelection> held);
     void onRecognition(OCRResult result, const Rect& captureRect);
     void permissionTick(RepeatingTimer& timer);
     void permissionTimeout(const std::shared_ptr<RepeatingTimer>& timer);

@@ -25,6 +25,11 @@ struct FlashStyle {
 inline constexpr const char* kPermissionTimeoutToolTip =
     "Screen Recording permission not granted \u2014 left-click to try again";
 
+// Shown when the desktop refused the recognised text for the clipboard (on Wayland a window
+// must have the keyboard focus to set it, and another one took it first).
+inline constexpr const char* kClipboardRefusedToolTip =
+    "The text could not be put on the clipboard \u2014 another window took the focus";
+
 // Shows flashes on one button. Flashes may overlap: while any is showing, the icon shows the
 // newest one still running; once none is showing, the icon is the image that was there before
 // the first of them began (the resting image), and a tooltip that a flash changed is the

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 namespace quillet {
@@ -9,6 +10,9 @@ class Clipboard {
     virtual ~Clipboard() = default;
     // Clears it, then holds exactly `text` as plain text.
     virtual void setText(const std::string& text) = 0;
+    // Calls `done` once, on the main thread, when it is known whether the desktop took the text
+    // of the last setText: true when the clipboard holds it. Where a set cannot fail, at once.
+    virtual void whenSettled(std::function<void(bool held)> done) { done(true); }
 };
 
 // Sound output for the shutter.

@@ -50,7 +50,13 @@ void ScreenRegionSelector::finish(std::optional<Rect> rect) {
         windowing_->removeResignActiveObserver(*deactivationObserver_);
         deactivationObserver_.reset();
     }
-    for (auto& panel : panels_) panel->orderOut();
+    for (auto& panel : panels_) {
+        if (rect && !keptForDelivery_ && panel->keepForDelivery()) {
+            keptForDelivery_ = std::move(panel);
+            continue;
+        }
+        panel->orderOut();
+    }
     // Releasing the overlays may happen inside one of their own event handlers; the overlays
     // and their views take care to outlive that handler.
     panels_.clear();

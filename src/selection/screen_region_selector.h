@@ -13,8 +13,10 @@ namespace quillet {
 // the key overlay), a drag in one of them, and exactly one delivery of the result: the
 // rectangle in global coordinates, or nothing for a cancel (Escape, a click without a drag,
 // the program losing the active state, no screen at all). Every overlay is ordered out before
-// the completion runs. The selector is used once; it lives on `retainSelf` until 0.1 seconds
-// after it finished.
+// the completion runs, except one that keeps the keyboard focus for the delivery of a
+// rectangle's text (see SelectionOverlay::keepForDelivery): that one lives as long as the
+// selector. The selector is used once; it lives on `retainSelf` until 0.1 seconds after it
+// finished, and longer while whoever delivers its text holds it.
 class ScreenRegionSelector final : public RegionSelection,
                                    public std::enable_shared_from_this<ScreenRegionSelector> {
   public:
@@ -30,6 +32,7 @@ class ScreenRegionSelector final : public RegionSelection,
     bool finished() const { return finished_; }
     bool hasCompletion() const { return static_cast<bool>(completion_); }
     bool isObservingDeactivation() const { return deactivationObserver_.has_value(); }
+    bool keepsOverlayForDelivery() const { return keptForDelivery_ != nullptr; }
 
   private:
     ScreenRegionSelector(MainQueue& queue, std::unique_ptr<SelectionWindowing> windowing);
@@ -38,6 +41,7 @@ class ScreenRegionSelector final : public RegionSelection,
     MainQueue& queue_;
     std::unique_ptr<SelectionWindowing> windowing_;
     std::vector<std::unique_ptr<SelectionOverlay>> panels_;
+    std::unique_ptr<SelectionOverlay> keptForDelivery_;
     Completion completion_;
     bool finished_ = false;
     std::optional<SelectionWindowing::ObserverId> deactivationObserver_;

@@ -23,6 +23,11 @@ class SelectionOverlay {
     // Hides the overlay. Releasing it is its owner's business and must not free anything that
     // an event handler of the overlay still runs in.
     virtual void orderOut() = 0;
+    // Asked of every overlay when a selection ends with a rectangle. Where only a window that
+    // has the keyboard focus may set the clipboard (Wayland), the overlay that has it answers
+    // true and stays mapped, showing its screen as it was and taking no input, until it is
+    // released; elsewhere, and for every other overlay, false: it is ordered out as usual.
+    virtual bool keepForDelivery() { return false; }
 };
 
 // The window system as one region selection needs it.

@@ -50,8 +50,21 @@ struct FakeClipboard final : Clipboard {
         text = t;
         journal.push_back("clipboard:" + t);
     }
+    // Answers at once with `answer`, or, without one, when the test calls settle.
+    void whenSettled(std::function<void(bool)> done) override {
+        if (answer) {
+            done(*answer);
+        } else {
+            pending.push_back(std::move(done));
+        }
+    }
+    void settle(bool held) {
+        for (auto& done : std::exchange(pending, {})) done(held);
+    }
     Journal& journal;
     std::string text;
+    std::optional<bool> answer = true;
+    std::vector<std::function<void(bool)>> pending;
 };
 
 struct FakeSound final : SoundOutput {

@@ -50,6 +50,48 @@ TEST(CaptureFlow, DeliversByOutputMode) {
     }
 }
 
+TEST(CaptureFlow, TheCheckmarkWaitsUntilTheDesktopTookTheText) {
+    struct Case {
+        bool held;
+        const char* symbol;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {true, "checkmark.circle.fill", {}},
+        {false, "exclamationmark.triangle",
+         {"Quillet: the desktop did not take the text for the clipboard"}},
+    };
+    for (const Case& c : cases) {
+        Shell shell;
+        shell.defaults.values = {{"outputMode", std::string("clipboard")},
+                                 {"showNotification", true}};
+        shell.launch();
+        shell.clipboard.answer.reset();
+        capture(shell);
+        EXPECT_EQ(shell.clipboard.text, "Hello\nWorld");
+        EXPECT_EQ(shell.symbol(), "") << "nothing before the desktop answered";
+        shell.clipboard.settle(c.held);
+        EXPECT_EQ(shell.symbol(), c.symbol);
+        EXPECT_EQ(shell.log.lines, c.log);
+        if (!c.held) {
+            EXPECT_EQ(shell.statusBar.button.toolTip(), kClipboardRefusedToolTip);
+        }
+    }
+}
+
+TEST(CaptureFlow, TheSelectionLivesUntilItsTextIsDelivered) {
+    Shell shell;
+    shell.launch();
+    shell.delegate->startCapture();
+    std::weak_ptr<test::FakeSelection> selection = shell.selections.last();
+    selection.lock()->finish(kRect);
+    // Its overlay may keep the keyboard focus for the clipboard: held through recognition.
+    EXPECT_FALSE(selection.expired());
+    shell.clock.runPosted();
+    EXPECT_EQ(shell.clipboard.text, "Hello\nWorld");
+    EXPECT_TRUE(selection.expired());
+}
+
 TEST(CaptureFlow, GrabsThenSoundsThenRecognizes) {
     Shell shell;
     shell.launch();

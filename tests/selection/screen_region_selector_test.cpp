@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ class FakeWindowing final : public SelectionWindowing {
         std::vector<Rect> screens;
         std::vector<std::weak_ptr<SelectorView>> views;
         std::vector<bool> overlayAlive;
+        // Overlays that answer keepForDelivery with true (the one with the keyboard focus).
+        std::set<std::size_t> keepers;
         std::map<ObserverId, std::function<void()>> observers;
         void resignActive() {
             auto copy = observers;
@@ -62,6 +65,11 @@ class FakeWindowing final : public SelectionWindowing {
         void orderFront() override { s_->log.push_back("front " + std::to_string(i_)); }
         void makeKey() override { s_->log.push_back("key " + std::to_string(i_)); }
         void orderOut() override { s_->log.push_back("out " + std::to_string(i_)); }
+        bool keepForDelivery() override {
+            if (s_->keepers.count(i_) == 0) return false;
+            s_->log.push_back("kept " + std::to_string(i_));
+            return true;
+        }
 
       private:
         std::shared_ptr<Shared> s_;
@@ -137,6 +145,54 @@ TEST(ScreenRegionSelector, DragDeliversOnceAfterEveryOverlayIsOut) {
     EXPECT_FALSE(s->hasCompletion());
     EXPECT_FALSE(s->isObservingDeactivation());
     EXPECT_TRUE(run.shared->observers.empty());
+}
+
+TEST(ScreenRegionSelector, OverlayWithTheFocusStaysForTheDeliveryOfARectangleOnly) {
+    struct Case {
+        const char* name;
+        std::set<std::size_t> keepers;
+        bool drag;  // else Escape
+        Log log;
+    };
+    const Case cases[] = {
+        {"focused overlay kept", {0}, true, {"unobserve", "kept 0", "out 1", "completion"}},
+        {"only the first keeper is kept", {0, 1}, true,
+         {"unobserve", "kept 0", "out 1", "completion"}},
+        {"no keeper: all out", {}, true, {"unobserve", "out 0", "out 1", "completion"}},
+        {"a cancel keeps nothing", {0}, false, {"unobserve", "out 0", "out 1", "completion"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::weak_ptr<ScreenRegionSelector> selector;
+        auto shared = std::make_shared<FakeWindowing::Shared>();
+        {
+            SelectionRun run(kTwoScreens);
+            run.shared->keepers = c.keepers;
+            run.start();
+            run.shared->log.clear();
+            if (c.drag) {
+                run.drag(1, {100, 50}, {300, 130});
+            } else {
+                run.view(1)->keyDown(SelectorKey::escape);
+            }
+            EXPECT_EQ(run.shared->log, c.log);
+            auto s = run.selector.lock();
+            ASSERT_TRUE(s);
+            const bool kept = c.drag && !c.keepers.empty();
+            EXPECT_EQ(s->keepsOverlayForDelivery(), kept);
+            EXPECT_EQ(run.shared->overlayAlive[0], kept);
+            EXPECT_FALSE(run.shared->overlayAlive[1]);
+            // Whoever delivers the text holds the selection; the kept overlay goes with it.
+            std::shared_ptr<ScreenRegionSelector> holder = s;
+            s.reset();
+            run.clock.advance(ScreenRegionSelector::kSelfReleaseDelay + 0.01);
+            EXPECT_EQ(run.shared->overlayAlive[0], kept);
+            shared = run.shared;
+            selector = holder;
+        }
+        EXPECT_TRUE(selector.expired());
+        EXPECT_FALSE(shared->overlayAlive[0]);
+    }
 }
 
 TEST(ScreenRegionSelector, LaterTriggersDoNothing) {

@@ -126,7 +126,8 @@ std::pair<QScreen*, Rect> displayFor(const Rect& r) {
 int select(const QString& outPath) {
     QtMainQueue queue;
     auto frozen = std::make_shared<FrozenScreens>();
-    QtRegionSelectionFactory factory(queue, frozen);
+    X11ScreenPictures pictures;
+    QtRegionSelectionFactory factory(queue, frozen, pictures, OverlayWindows::x11);
     FrozenDisplayGrab grab(frozen);
     OverlayWatch watch;
     qApp->installEventFilter(&watch);
@@ -167,7 +168,8 @@ int select(const QString& outPath) {
 int measure(int runs) {
     QtMainQueue queue;
     auto frozen = std::make_shared<FrozenScreens>();
-    QtRegionSelectionFactory factory(queue, frozen);
+    X11ScreenPictures pictures;
+    QtRegionSelectionFactory factory(queue, frozen, pictures, OverlayWindows::x11);
     OverlayWatch watch;
     qApp->installEventFilter(&watch);
     QElapsedTimer clock;

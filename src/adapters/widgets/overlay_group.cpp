@@ -8,6 +8,12 @@ void OverlayGroup::add(OverlayPanel* panel) { panels_.emplace_back(panel); }
 
 void OverlayGroup::setKey(OverlayPanel* panel) { key_ = panel; }
 
+bool OverlayGroup::owns(const QWindow* window) const {
+    for (const auto& panel : panels_)
+        if (panel && panel->windowHandle() == window) return true;
+    return false;
+}
+
 OverlayPanel* OverlayGroup::panelAt(QPointF globalPos, OverlayPanel* fallback) const {
     for (const auto& panel : panels_) {
         if (panel && panel->isVisible() && QRectF(panel->geometry()).contains(globalPos))
@@ -34,6 +40,7 @@ void OverlayGroup::release(OverlayPanel* receiver, QPointF globalPos) {
     // up) goes to the overlay under the pointer, whose view cancels for want of a rectangle.
     OverlayPanel* target = pressed_ ? pressed_.data() : panelAt(globalPos, receiver);
     pressed_ = nullptr;
+    released_ = target;
     // The view's callback may end the selection; the panel is only deleted later and the view
     // stays alive through this reference.
     const auto view = target->view();

@@ -1,6 +1,7 @@
 #pragma once
 #include <QPointF>
 #include <QPointer>
+#include <QWindow>
 
 #include <vector>
 
@@ -17,6 +18,10 @@ class OverlayGroup {
     void add(OverlayPanel* panel);
     void setKey(OverlayPanel* panel);
     OverlayPanel* key() const { return key_; }
+    // The overlay that received the last release, while it exists.
+    OverlayPanel* lastReleased() const { return released_; }
+    // Whether `window` is the window of one of the group's overlays.
+    bool owns(const QWindow* window) const;
 
     void press(OverlayPanel* receiver, QPointF globalPos);
     void drag(OverlayPanel* receiver, QPointF globalPos);
@@ -28,6 +33,7 @@ class OverlayGroup {
     std::vector<QPointer<OverlayPanel>> panels_;
     QPointer<OverlayPanel> pressed_;
     QPointer<OverlayPanel> key_;
+    QPointer<OverlayPanel> released_;
 };
 
 }  // namespace quillet

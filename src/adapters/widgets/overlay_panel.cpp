@@ -1,5 +1,6 @@
 #include "adapters/widgets/overlay_panel.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,12 +23,13 @@ constexpr int kGrabRetryMs = 25;
 QColor OverlayPanel::borderColor() { return QColor(0, 122, 255); }
 
 OverlayPanel::OverlayPanel(QImage frozen, std::shared_ptr<SelectorView> view,
-                           std::shared_ptr<OverlayGroup> group)
+                           std::shared_ptr<OverlayGroup> group, bool wayland)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint),
       frozen_(std::move(frozen)),
       view_(std::move(view)),
-      group_(std::move(group)) {
+      group_(std::move(group)),
+      wayland_(wayland) {
     // The dimmed picture is made once; a redraw during a drag then only copies pixels.
     if (!frozen_.isNull()) {
         dimmed_ = frozen_.convertToFormat(QImage::Format_RGB32);
@@ -48,6 +50,39 @@ OverlayPanel::OverlayPanel(QImage frozen, std::shared_ptr<SelectorView> view,
     };
 }
 
+void OverlayPanel::bringUp() {
+    if (!wayland_) {
+        show();
+        raise();
+        return;
+    }
+    // The window belongs to its screen before it exists, so that the compositor makes it full
+    // screen on that output; a plain show would be tiled or placed where the compositor likes.
+    if (!windowHandle()) create();
+    if (QWindow* window = windowHandle()) window->installEventFilter(this);
+    showFullScreen();
+}
+
+bool OverlayPanel::keepForDelivery() {
+    if (!wayland_ || !isVisible()) return false;
+    QWindow* focus = QGuiApplication::focusWindow();
+    const bool focused = focus && focus == windowHandle();
+    const bool anyFocused = focus && group_->owns(focus);
+    if (!focused && (anyFocused || group_->lastReleased() != this)) return false;
+    cleared_ = true;
+    // An input region outside the window: the pointer goes through to what lies below.
+    if (QWindow* window = windowHandle()) window->setMask(QRegion(-2, -2, 1, 1));
+    setCursor(Qt::ArrowCursor);
+    update();
+    return true;
+}
+
+bool OverlayPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed())
+        repaint();
+    return QWidget::eventFilter(watched, event);
+}
+
 Point OverlayPanel::viewPoint(QPointF globalPos) const {
     const QPointF local = mapFromGlobal(globalPos);
     return Point{local.x(), height() - local.y()};
@@ -60,6 +95,15 @@ QRectF OverlayPanel::toWidget(const Rect& r) const {
 void OverlayPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRectF all(rect());
+    if (cleared_) {
+        // Kept for the clipboard: the screen as it was, nothing of the selection.
+        if (frozen_.isNull()) {
+            painter.fillRect(all, Qt::black);
+        } else {
+            painter.drawImage(all, frozen_);
+        }
+        return;
+    }
     if (dimmed_.isNull()) {
         painter.fillRect(all, Qt::black);
     } else {
@@ -87,6 +131,7 @@ void OverlayPanel::paintEvent(QPaintEvent*) {
 
 void OverlayPanel::mousePressEvent(QMouseEvent* event) {
     event->accept();
+    if (cleared_) return;
     if (event->button() == Qt::LeftButton) group_->press(this, event->globalPosition());
 }
 
@@ -94,22 +139,28 @@ void OverlayPanel::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(e
 
 void OverlayPanel::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
+    if (cleared_) return;
     if (event->buttons() & Qt::LeftButton) group_->drag(this, event->globalPosition());
 }
 
 void OverlayPanel::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
+    if (cleared_) return;
     if (event->button() == Qt::LeftButton) group_->release(this, event->globalPosition());
 }
 
 void OverlayPanel::keyPressEvent(QKeyEvent* event) {
     // Every key is taken here; none goes on to another widget.
     event->accept();
+    if (cleared_) return;
     const auto view = view_;
     view->keyDown(event->key() == Qt::Key_Escape ? SelectorKey::escape : SelectorKey::other);
 }
 
 void OverlayPanel::grabInput() {
+    // Wayland has no grabs for such windows; every output has its overlay, so the pointer is
+    // always over one of them, and the compositor gives the keyboard to the one it focuses.
+    if (wayland_) return;
     wantsGrab_ = true;
     tryGrab(kGrabAttempts);
 }

@@ -1,7 +1,6 @@
 #include "adapters/widgets/qt_selection_windowing.h"
 
 #include <QGuiApplication>
-#include <QPixmap>
 
 #include "adapters/qt/qt_coordinates.h"
 #include "adapters/widgets/overlay_group.h"
@@ -22,8 +21,7 @@ class QtSelectionOverlay final : public SelectionOverlay {
     }
     void orderFront() override {
         if (!panel_) return;
-        panel_->show();
-        panel_->raise();
+        panel_->bringUp();
     }
     void makeKey() override {
         if (!panel_) return;
@@ -38,31 +36,21 @@ class QtSelectionOverlay final : public SelectionOverlay {
         panel_->releaseInput();
         panel_->hide();
     }
+    bool keepForDelivery() override { return panel_ && panel_->keepForDelivery(); }
 
   private:
     QPointer<OverlayPanel> panel_;
     std::shared_ptr<OverlayGroup> group_;
 };
 
-// The picture of a whole screen at its pixel density.
-std::shared_ptr<const FrozenScreen> takePicture(QScreen* screen) {
-    auto frozen = std::make_shared<FrozenScreen>();
-    frozen->geometry = screen->geometry();
-    QImage image = screen->grabWindow(0).toImage();
-    if (!image.isNull() && frozen->geometry.width() > 0) {
-        if (image.format() != QImage::Format_RGB32 &&
-            image.format() != QImage::Format_ARGB32_Premultiplied)
-            image = image.convertToFormat(QImage::Format_RGB32);
-        image.setDevicePixelRatio(static_cast<double>(image.width()) / frozen->geometry.width());
-        frozen->image = std::move(image);
-    }
-    return frozen;
-}
-
 }  // namespace
 
-QtSelectionWindowing::QtSelectionWindowing(std::shared_ptr<FrozenScreens> store)
-    : store_(std::move(store)), group_(std::make_shared<OverlayGroup>()) {}
+QtSelectionWindowing::QtSelectionWindowing(std::shared_ptr<FrozenScreens> store,
+                                           ScreenPictures& pictures, OverlayWindows windows)
+    : store_(std::move(store)),
+      pictures_(pictures),
+      windows_(windows),
+      group_(std::make_shared<OverlayGroup>()) {}
 
 QtSelectionWindowing::~QtSelectionWindowing() {
     for (auto& [id, connection] : observers_) QObject::disconnect(connection);
@@ -72,13 +60,29 @@ std::vector<Rect> QtSelectionWindowing::freezeScreens() {
     std::vector<Rect> frames;
     screens_.clear();
     frozen_.clear();
-    for (QScreen* screen : QGuiApplication::screens()) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    // While another selection still holds a picture of a screen, its overlay may be on the
+    // screen (or just ordered out and not yet gone): share that picture instead of taking one
+    // with the overlay in it. The others are taken together, in one request to the backend.
+    QList<QScreen*> missing;
+    for (QScreen* screen : screens) {
+        std::shared_ptr<const FrozenScreen> frozen = store_->find(screenDisplayId(screen));
+        if (!frozen || frozen->geometry != screen->geometry()) missing.append(screen);
+    }
+    std::vector<QImage> taken;
+    if (!missing.isEmpty()) taken = pictures_.take(missing);
+    for (QScreen* screen : screens) {
         const quint32 id = screenDisplayId(screen);
-        // While another selection still holds a picture of this screen, its overlay may be on
-        // the screen (or just ordered out and not yet gone): share that picture instead of
-        // taking one with the overlay in it.
-        std::shared_ptr<const FrozenScreen> frozen = store_->find(id);
-        if (!frozen || frozen->geometry != screen->geometry()) frozen = takePicture(screen);
+        std::shared_ptr<const FrozenScreen> frozen;
+        if (const qsizetype at = missing.indexOf(screen); at >= 0) {
+            auto picture = std::make_shared<FrozenScreen>();
+            picture->geometry = screen->geometry();
+            if (static_cast<std::size_t>(at) < taken.size())
+                picture->image = std::move(taken[static_cast<std::size_t>(at)]);
+            frozen = std::move(picture);
+        } else {
+            frozen = store_->find(id);
+        }
         store_->remember(id, frozen);
         screens_.emplace_back(screen);
         frozen_.push_back(frozen);
@@ -90,7 +94,8 @@ std::vector<Rect> QtSelectionWindowing::freezeScreens() {
 std::unique_ptr<SelectionOverlay> QtSelectionWindowing::makeOverlay(
     std::size_t screenIndex, std::shared_ptr<SelectorView> view) {
     const auto& frozen = frozen_.at(screenIndex);
-    auto* panel = new OverlayPanel(frozen->image, std::move(view), group_);
+    auto* panel = new OverlayPanel(frozen->image, std::move(view), group_,
+                                   windows_ == OverlayWindows::wayland);
     if (QScreen* screen = screens_.at(screenIndex)) panel->setScreen(screen);
     panel->setGeometry(frozen->geometry);
     group_->add(panel);

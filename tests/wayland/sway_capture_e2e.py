@@ -1,0 +1,99 @@
+"""Capture on a headless sway with two outputs: `quillet --capture` and the compositor's key
+binding each bring up a full-screen overlay on every output, a drag on either output puts the
+text under it on the clipboard (read back with wl-paste), and the overlays are gone after."""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+from sway_session import CAPTURE_KEYS, OUTPUTS, OUTPUT_SIZE, SwaySession  # noqa: E402
+from harness import Failure, wait_until, RECOGNITION_TIMEOUT, UI_TIMEOUT  # noqa: E402
+
+OVERLAY = "^Quillet selection"
+LEFT_LINES = ["Invoice total due Friday"]
+RIGHT_LINES = ["Quarterly figures arrive late"]
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+    print("ok:", message, flush=True)
+
+
+def overlays(s):
+    found = s.windows(OVERLAY)
+    return found if len(found) == len(OUTPUTS) else None
+
+
+def dimmed(s, output, x, y):
+    """Whether the pixel at output-local (x, y) of `output` is darker than the background."""
+    path = s.screenshot(os.path.join(s.tmp, f"probe-{output}.ppm"), output)
+    with open(path, "rb") as f:
+        data = f.read()
+    header = data.split(b"\n", 3)
+    width = int(header[1].split()[0])
+    offset = len(b"\n".join(header[:3])) + 1
+    r, g, b = data[offset + 3 * (y * width + x): offset + 3 * (y * width + x) + 3]
+    return r, g, b
+
+
+def wait_overlays(s, what, started):
+    found = wait_until(lambda: overlays(s), timeout=UI_TIMEOUT, what=f"{what}: an overlay per output")
+    by_output = {w["output"]: w for w in found}
+    check(sorted(by_output) == sorted(name for name, _ in OUTPUTS),
+          f"{what}: one overlay on each output ({sorted(by_output)})")
+    for name, x in OUTPUTS:
+        rect = by_output[name]["rect"]
+        check(by_output[name]["fullscreen"] == 1 and (rect["x"], rect["width"]) == (x, OUTPUT_SIZE[0]),
+              f"{what}: the overlay on {name} is full screen there ({rect})")
+    # The background is (64, 64, 64); dimmed by a quarter of black it is 48.
+    wait_until(lambda: all(max(dimmed(s, name, 5, 5)) < 60 for name, _ in OUTPUTS),
+               timeout=UI_TIMEOUT, what=f"{what}: both outputs dimmed")
+    print(f"measure: {what}: overlays dimmed on both outputs {time.monotonic() - started:.3f} s"
+          " after the request", flush=True)
+
+
+def capture(s, trigger, window_rect, expected, what):
+    marker = "before " + what
+    s.set_clipboard(marker)
+    wait_until(lambda: s.clipboard() == marker, timeout=UI_TIMEOUT, what="the marker on the clipboard")
+    started = time.monotonic()
+    trigger()
+    wait_overlays(s, what, started)
+    x, y, w, h = window_rect
+    s.drag(x - 6, y - 6, x + w + 6, y + h + 6)
+    text = wait_until(lambda: (lambda t: t if t not in (None, marker) else None)(s.clipboard()),
+                      timeout=RECOGNITION_TIMEOUT, what=f"{what}: the text on the clipboard")
+    check(text.strip() == expected, f"{what}: the clipboard holds {text!r}")
+    wait_until(lambda: not s.windows(OVERLAY), timeout=UI_TIMEOUT, what=f"{what}: overlays gone")
+    print(f"ok: {what}: no overlay left", flush=True)
+
+
+def main():
+    with SwaySession() as s:
+        with open(os.path.join(s.env["XDG_CONFIG_HOME"], "quillet", "quillet.conf"), "w") as f:
+            f.write("[General]\noutputMode=clipboard\nshutterSound=false\n")
+        s.user.own(os.path.join(s.env["XDG_CONFIG_HOME"], "quillet", "quillet.conf"))
+        s.show_text_window(LEFT_LINES, 200, 300, title="e2e text left")
+        s.show_text_window(RIGHT_LINES, OUTPUTS[1][1] + 300, 400, title="e2e text right")
+        left = s.windows("^e2e text left$")[0]["rect"]
+        right = s.windows("^e2e text right$")[0]["rect"]
+        check(right["x"] >= OUTPUTS[1][1], f"the second text window is on the second output ({right})")
+
+        def by_command():
+            s.start_app("--capture")
+
+        capture(s, by_command, (left["x"], left["y"], left["width"], left["height"]),
+                " ".join(LEFT_LINES), "quillet --capture, drag on the first output")
+
+        def by_binding():
+            s.press_keys(*CAPTURE_KEYS)
+
+        capture(s, by_binding, (right["x"], right["y"], right["width"], right["height"]),
+                " ".join(RIGHT_LINES), "the sway binding, drag on the second output")
+        log = s.app_log()
+        check("grabbing the mouse" not in log, "no pointer-grab complaints in the log")
+
+
+if __name__ == "__main__":
+    main()
