@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages from tools/packages.txt that are not installed yet.
+# Installs the Debian packages from tools/packages.txt (or the list given as the argument)
+# that are not installed yet.
 # Uses sudo when not run as root. Does nothing when everything is present.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-wanted=$(grep -v -E '^\s*(#|$)' "$here/packages.txt")
+wanted=$(grep -v -E '^\s*(#|$)' "${1:-$here/packages.txt}")
 missing=()
 for pkg in $wanted; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then

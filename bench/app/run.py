@@ -10,9 +10,14 @@ screens and a tray host (trayer):
   - mouse-up to text on the clipboard for a 5-line English crop: from the XTest button release
     that ends the drag to the X server's notice (XFixes) that quillet owns CLIPBOARD; the text
     is then read back with xclip and checked, outside the clock;
-  - resident memory over 100 captures in a row.
+  - resident memory over 100 captures in a row;
+  - mouse-up to clipboard in a terminal (xterm, DejaVu Sans Mono): an English, a Russian and a
+    mixed capture (an English, a French and a Russian line), taken in turns, each text checked;
+  - peak resident memory (VmHWM) over the whole session, and resident memory after two
+    minutes without a capture (models not used for a while may be released by then).
 
     python3 bench/app/run.py [BUILD_DIR] [--launches N] [--captures N] [--overlays N]
+                             [--terminal N] [--idle SECONDS] [--terminal-only]
 
 Prints progress on stderr and a Markdown table on stdout. Every timing is the median of its
 runs, with the range beside it. Not a test: the figures depend on the machine and its load.
@@ -37,6 +42,21 @@ LINES = [
     "Contact support@example.org for access",
     "Version 2.4.1 released on 12 March",
 ]
+TERMINAL_TEXTS = {
+    "English": ["Downloaded 14 packages in 3.2 s",
+                "Unpacking libfoo2 (2.8.1-1) over (2.7.0-3)",
+                "Setting up nginx-common (1.22.1-9)",
+                "Processing triggers for man-db",
+                "Done. 0 upgraded, 14 newly installed"],
+    "Russian": ["Загружено 14 пакетов за 3,2 с",
+                "Распаковывается новая версия пакета",
+                "Настраивается пакет nginx-common",
+                "Обрабатываются триггеры для man-db",
+                "Готово. Обновлено 0, установлено 14"],
+    "mixed": ["Backup finished: 3 files skipped",
+              "Sauvegarde terminée : 3 fichiers ignorés",
+              "Резервная копия готова: пропущено 3 файла"],
+}
 SCREENS = ((1920, 1080), (1920, 1080))
 CONFIG = {"hotkeyEnabled": True, "hotkeyString": "cmd+shift+o", "outputMode": "clipboard",
           "shutterSound": False, "showNotification": False}
@@ -325,6 +345,67 @@ def capture_once(x, session, crop, overlay_size):
     return copied - start, text
 
 
+def show_terminal(session, lines, title, x, y):
+    """An xterm at (x, y) exactly as large as the lines, cursor hidden; its geometry."""
+    cols = max(len(line) for line in lines) + 1
+    text = os.path.join(session.tmp, title + ".txt")
+    with open(text, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines))
+    session._spawn(["xterm", "-T", title, "-b", "8", "-fa", "DejaVu Sans Mono", "-fs", "11",
+                    "-geometry",
+                    f"{cols}x{len(lines)}+{x}+{y}", "-e", "sh", "-c",
+                    "printf '\\033[?25l'; cat \"$0\"; exec sleep 3600", text],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 20
+    while not session.windows(name=title):
+        if time.monotonic() > deadline:
+            raise RuntimeError("no xterm window")
+        time.sleep(0.1)
+    time.sleep(0.5)
+    return text_window_geometry(session, title)
+
+
+def edit_distance(a, b):
+    previous = list(range(len(b) + 1))
+    for i, ca in enumerate(a, 1):
+        current = [i]
+        for j, cb in enumerate(b, 1):
+            current.append(min(previous[j] + 1, current[j - 1] + 1,
+                               previous[j - 1] + (ca != cb)))
+        previous = current
+    return previous[-1]
+
+
+def terminal_captures(x, session, rounds, size):
+    """Captures of the three terminal texts in turns; {name: (times, errors, chars, wrong)}."""
+    crops, y = {}, 100
+    for name, lines in TERMINAL_TEXTS.items():
+        wx, wy, ww, wh = show_terminal(session, lines, f"bench {name}", 2200, y)
+        crops[name] = (wx + 3, wy + 3, wx + ww - 3, wy + wh - 3)
+        y += wh + 60
+    results = {name: ([], 0, 0, 0) for name in TERMINAL_TEXTS}
+    for _ in range(rounds):
+        for name, lines in TERMINAL_TEXTS.items():
+            elapsed, text = capture_once(x, session, crops[name], size)
+            want = "\n".join(lines)
+            got = "\n".join(" ".join(line.split()) for line in text.splitlines() if line.strip())
+            times, errors, chars, wrong = results[name]
+            e = edit_distance(want, got)
+            times.append(elapsed)
+            results[name] = (times, errors + e, chars + len(want), wrong + (e > 0))
+            if e:
+                log(f"{name} terminal capture read {got!r}")
+    return results
+
+
+def peak_memory(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024.0
+    return 0.0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build", nargs="?", default="build")
@@ -332,10 +413,18 @@ def main():
     parser.add_argument("--overlays", type=int, default=15)
     parser.add_argument("--captures", type=int, default=100)
     parser.add_argument("--framed", type=int, default=5)
+    parser.add_argument("--terminal", type=int, default=10, metavar="N",
+                        help="captures of each terminal text (0: none)")
+    parser.add_argument("--idle", type=float, default=120.0, metavar="SECONDS",
+                        help="idle time before the last memory reading (0: none)")
+    parser.add_argument("--terminal-only", action="store_true",
+                        help="one launch: the terminal captures and the memory readings only")
     parser.add_argument("--trace-models", metavar="FILE",
                         help="attach strace to quillet after start-up and log the model files it "
                              "opens to FILE (a diagnosis: the timings are then not representative)")
     opts = parser.parse_args()
+    if opts.terminal_only:
+        opts.launches, opts.overlays, opts.captures, opts.framed = 1, 0, 0, 0
     build = os.path.abspath(opts.build)
     os.environ.setdefault("QUILLET_BIN", os.path.join(build, "src", "quillet"))
     os.environ.setdefault("QUILLET_BUILD_DIR", build)
@@ -377,7 +466,8 @@ def main():
                 x.keys("Escape")
                 x.wait_unmapped(overlays)
                 time.sleep(0.2)
-            log(f"shortcut to overlays: {summary(overlay_times)}")
+            if overlay_times:
+                log(f"shortcut to overlays: {summary(overlay_times)}")
             after_overlays = memory(app.pid)
 
             s.show_text_window(LINES, x=200, y=200, font_px=15)
@@ -398,6 +488,16 @@ def main():
                         log_capture_marker(opts.trace_models, i)
             wait_quiet(app.pid)
             final = memory(app.pid)
+            terminal = terminal_captures(x, s, opts.terminal, size) if opts.terminal else {}
+            for name, (times, errors, chars, wrong_n) in terminal.items():
+                log(f"terminal {name}: {summary(times)}, {wrong_n} read wrong")
+            peak = peak_memory(app.pid)
+            idle_after = None
+            if opts.idle:
+                log(f"idle for {opts.idle:.0f} s")
+                time.sleep(opts.idle)
+                idle_after = memory(app.pid)
+                log(f"after {opts.idle:.0f} s idle: RSS {idle_after['rss']:.1f} MB")
             # The same text with the dark desktop around the window inside the crop.
             framed = (wx - 4, wy - 4, wx + ww + 4, wy + wh + 4)
             for i in range(opts.framed):
@@ -423,24 +523,38 @@ def main():
          f"{statistics.median(rss):.1f} MB (range {min(rss):.1f}-{max(rss):.1f}, n={len(rss)}; "
          f"anonymous {statistics.median(m['anon'] for m in idle):.1f} MB, "
          f"file-backed {statistics.median(m['file'] for m in idle):.1f} MB)"),
-        (f"shortcut press to overlays mapped ({len(SCREENS)} x 1920x1080)",
-         summary(overlay_times)),
-        ("resident memory after the overlay runs, before the first capture",
-         f"{after_overlays['rss']:.1f} MB"),
-        ("mouse-up to text on the clipboard, 5-line English crop", summary(clip_times)),
     ]
+    if overlay_times:
+        rows += [(f"shortcut press to overlays mapped ({len(SCREENS)} x 1920x1080)",
+                  summary(overlay_times)),
+                 ("resident memory after the overlay runs, before the first capture",
+                  f"{after_overlays['rss']:.1f} MB")]
+    if clip_times:
+        rows.append(("mouse-up to text on the clipboard, 5-line English crop",
+                     summary(clip_times)))
     for i, m in memory_trace:
         rows.append((f"resident memory after capture {i}", f"{m['rss']:.1f} MB "
                      f"(anonymous {m['anon']:.1f} MB)"))
-    rows.append((f"resident memory after {opts.captures} captures, once quiet",
-                 f"{final['rss']:.1f} MB (anonymous {final['anon']:.1f} MB)"))
+    if clip_times:
+        rows.append((f"resident memory after {opts.captures} captures, once quiet",
+                     f"{final['rss']:.1f} MB (anonymous {final['anon']:.1f} MB)"))
     if framed_times:
         rows.append(("mouse-up to clipboard, the same text with the dark desktop around the "
                      "window in the crop", summary(framed_times)))
         rows.append(("resident memory after those captures, once quiet",
                      f"{framed_memory['rss']:.1f} MB (anonymous {framed_memory['anon']:.1f} MB)"))
-    rows.append(("captures whose text was not the 5 lines",
-                 f"{len(wrong)} of {opts.captures + len(framed_times)}"))
+    if clip_times:
+        rows.append(("captures whose text was not the 5 lines",
+                     f"{len(wrong)} of {opts.captures + len(framed_times)}"))
+    for name, (times, errors, chars, wrong_n) in terminal.items():
+        lines = len(TERMINAL_TEXTS[name])
+        rows.append((f"mouse-up to clipboard, xterm, {name} ({lines} lines)",
+                     f"{summary(times)}; CER {100.0 * errors / max(1, chars):.2f} %, "
+                     f"{wrong_n} of {len(times)} not exact"))
+    rows.append(("peak resident memory of the session (VmHWM)", f"{peak:.1f} MB"))
+    if idle_after:
+        rows.append((f"resident memory after {opts.idle:.0f} s without a capture",
+                     f"{idle_after['rss']:.1f} MB (anonymous {idle_after['anon']:.1f} MB)"))
 
     print(f"quillet under Xvfb, {os.cpu_count()} CPUs, load average "
           f"{os.getloadavg()[0]:.1f} at the end\n")

@@ -256,7 +256,9 @@ def main():
     subprocess.run([render, corpus.CORPUS, corpus_dir], check=True, env=env,
                    stderr=subprocess.DEVNULL)
     if not opts.no_apps:
-        subprocess.run([sys.executable, os.path.join(HERE, "apps.py"), corpus_dir], check=True)
+        # Debian's Python, which has Debian's python3-pil.
+        python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+        subprocess.run([python, os.path.join(HERE, "apps.py"), corpus_dir], check=True)
     rows = read_index(corpus_dir)
     half = corpus.halves(corpus.read_cases())
     if opts.only:
