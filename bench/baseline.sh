@@ -11,5 +11,5 @@ if [ ! -d "$DIR/src" ]; then
     git -C "$HERE/.." worktree add --detach "$DIR/src" "$COMMIT" >&2
 fi
 cmake -S "$DIR/src" -B "$DIR/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$DIR/build" -j "${JOBS:-4}" --target quillet quillet-ocr e2e_text_window >&2
+cmake --build "$DIR/build" -j "${JOBS:-4}" --target quillet quillet-ocr quillet_resources e2e_text_window >&2
 echo "$DIR/build"

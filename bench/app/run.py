@@ -34,6 +34,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "ocr"))
+from evaluate import distance  # noqa: E402
 
 LINES = [
     "Quarterly report for the design team",
@@ -365,17 +367,6 @@ def show_terminal(session, lines, title, x, y):
     return text_window_geometry(session, title)
 
 
-def edit_distance(a, b):
-    previous = list(range(len(b) + 1))
-    for i, ca in enumerate(a, 1):
-        current = [i]
-        for j, cb in enumerate(b, 1):
-            current.append(min(previous[j] + 1, current[j - 1] + 1,
-                               previous[j - 1] + (ca != cb)))
-        previous = current
-    return previous[-1]
-
-
 def terminal_captures(x, session, rounds, size):
     """Captures of the three terminal texts in turns; {name: (times, errors, chars, wrong)}."""
     crops, y = {}, 100
@@ -390,7 +381,7 @@ def terminal_captures(x, session, rounds, size):
             want = "\n".join(lines)
             got = "\n".join(" ".join(line.split()) for line in text.splitlines() if line.strip())
             times, errors, chars, wrong = results[name]
-            e = edit_distance(want, got)
+            e = distance(want, got)
             times.append(elapsed)
             results[name] = (times, errors + e, chars + len(want), wrong + (e > 0))
             if e:

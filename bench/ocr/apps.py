@@ -48,6 +48,11 @@ def pick(case_id, salt, n):
     return int(hashlib.sha1((case_id + salt).encode()).hexdigest()[:8], 16) % n
 
 
+def look(case_id, sizes):
+    """(dark theme?, font size) of a case's screenshot: both follow from its id."""
+    return pick(case_id, "theme", 2) == 1, sizes[pick(case_id, "size", len(sizes))]
+
+
 def ink_box(img, background, threshold=40):
     """Bounding box of the pixels that differ from the background colour."""
     bg = Image.new("RGB", img.size, background)
@@ -107,8 +112,9 @@ class Writer:
         self.index = open(os.path.join(corpus_dir, "index.tsv"), "a", encoding="utf-8")
         self.count = 0
 
-    def add(self, name, img, case, family, size, theme, app):
+    def add(self, name, img, case, family, size, dark, app):
         case_id, languages, style, _, lines = case
+        theme = "dark" if dark else "light"
         img.save(os.path.join(self.dir, name + ".png"))
         with open(os.path.join(self.dir, name + ".gt.txt"), "w", encoding="utf-8") as f:
             f.write("\n".join(lines) + "\n")
@@ -120,8 +126,7 @@ class Writer:
 def xterm(display, cases, out):
     for case in cases:
         case_id, _, _, _, lines = case
-        dark = pick(case_id, "theme", 2) == 1
-        points = (10, 11, 12)[pick(case_id, "size", 3)]
+        dark, points = look(case_id, (10, 11, 12))
         text = os.path.join(display.tmp, "text.txt")
         with open(text, "w", encoding="utf-8") as f:
             f.write("\n".join(lines) + "\n")
@@ -145,14 +150,13 @@ def xterm(display, cases, out):
         loose = pick(case_id, "loose", 4) == 0
         crop = img if loose else cut(img, box, 5)
         out.add(f"app-xterm-{case_id}", crop, case, "DejaVu Sans Mono", points,
-                "dark" if dark else "light", "xterm")
+                dark, "xterm")
 
 
 def mousepad(display, cases, out):
     for case in cases:
         case_id, languages, _, kind, lines = case
-        dark = pick(case_id, "theme", 2) == 1
-        points = (10, 11, 13)[pick(case_id, "size", 3)]
+        dark, points = look(case_id, (10, 11, 13))
         family = {"serif": "Noto Serif", "mono": "DejaVu Sans Mono"}.get(kind, "Noto Sans")
         settings = [("org.xfce.mousepad.preferences.view", "use-default-monospace-font",
                      "false"),
@@ -194,15 +198,14 @@ def mousepad(display, cases, out):
         if box is None:
             log(f"mousepad showed nothing for {case_id}")
             continue
-        out.add(f"app-mousepad-{case_id}", cut(view, box, 6), case, family, points,
-                "dark" if dark else "light", "mousepad")
+        out.add(f"app-mousepad-{case_id}", cut(view, box, 6), case, family, points, dark,
+                "mousepad")
 
 
 def chromium(display, cases, out):
     for case in cases:
         case_id, languages, style, kind, lines = case
-        dark = pick(case_id, "theme", 2) == 1
-        px = (13, 14, 16)[pick(case_id, "size", 3)]
+        dark, px = look(case_id, (13, 14, 16))
         generic = {"serif": "serif", "mono": "monospace"}.get(kind, "sans-serif")
         lang = languages.split("+")[0]
         bg, fg = ("#202124", "#e8eaed") if dark else ("#ffffff", "#202124")
@@ -227,8 +230,8 @@ def chromium(display, cases, out):
         if box is None:
             log(f"chromium showed nothing for {case_id}")
             continue
-        out.add(f"app-chromium-{case_id}", cut(img, box, 8), case, generic, px,
-                "dark" if dark else "light", "chromium")
+        out.add(f"app-chromium-{case_id}", cut(img, box, 8), case, generic, px, dark,
+                "chromium")
 
 
 def main():

@@ -56,3 +56,14 @@ def halves(cases):
         for i, case_id in enumerate(sorted(ids, key=_rank)):
             half[case_id] = "dev" if i % 2 == 0 else "held-out"
     return half
+
+
+def read_index(corpus_dir):
+    rows = []
+    with open(os.path.join(corpus_dir, "index.tsv"), encoding="utf-8") as f:
+        for line in f:
+            fields = line.rstrip("\n").split("\t")
+            keys = ("file", "case", "languages", "style", "family", "size", "theme", "aa",
+                    "scale", "framing")
+            rows.append(dict(zip(keys, fields)))
+    return rows

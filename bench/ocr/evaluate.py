@@ -20,7 +20,6 @@ from collections import defaultdict
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import corpus  # noqa: E402
-from run import read_index  # noqa: E402
 
 
 def is_cjk(ch):
@@ -151,7 +150,7 @@ def ms(x):
 def main():
     out = sys.argv[1]
     corpus_dir = os.path.join(out, "corpus")
-    rows = read_index(corpus_dir)
+    rows = corpus.read_index(corpus_dir)
     half = corpus.halves(corpus.read_cases())
     runs = load_runs(os.path.join(out, "results"))
     recs = order_recognizers(list(runs))

@@ -48,17 +48,6 @@ def find_tool(build, name):
     return None
 
 
-def read_index(corpus_dir):
-    rows = []
-    with open(os.path.join(corpus_dir, "index.tsv"), encoding="utf-8") as f:
-        for line in f:
-            fields = line.rstrip("\n").split("\t")
-            keys = ("file", "case", "languages", "style", "family", "size", "theme", "aa",
-                    "scale", "framing")
-            rows.append(dict(zip(keys, fields)))
-    return rows
-
-
 def wait_child(p):
     """Waits for the process and returns its peak resident memory in kB (its own, not its
     children's)."""
@@ -259,7 +248,7 @@ def main():
         # Debian's Python, which has Debian's python3-pil.
         python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
         subprocess.run([python, os.path.join(HERE, "apps.py"), corpus_dir], check=True)
-    rows = read_index(corpus_dir)
+    rows = corpus.read_index(corpus_dir)
     half = corpus.halves(corpus.read_cases())
     if opts.only:
         rows = [r for r in rows if half[r["case"]] == opts.only]
