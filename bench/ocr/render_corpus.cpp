@@ -201,7 +201,7 @@ QImage render(const Case& c, const Variant& v) {
     const qreal lineHeight = std::round(std::max(metrics.lineSpacing(),
                                                  v.pixelSize * lineHeightFactor(c)));
     // Room above the first line for the cut-off line that a loose selection may take in.
-    const qreal cut = v.cutLineAbove ? std::round(lineHeight * 0.35) : 0;
+    const qreal cut = v.cutLineAbove ? std::round(lineHeight * 0.3) : 0;
     const QSizeF logical(std::ceil(width + 2 * margin + 2),
                          std::ceil(lineHeight * c.lines.size() + margin + cut));
     const Palette colours = palette(c, v.dark, h);
@@ -214,10 +214,10 @@ QImage render(const Case& c, const Variant& v) {
                    c.lines),
           colours.text, v.subpixel);
     if (v.cutLineAbove) {
-        // The bottom third of a line above the selection: the tails of its glyphs only.
+        // The bottom of a line above the selection: its baseline and the tails of its glyphs.
         const QStringList above{c.lines.value(c.lines.size() - 1)};
         blend(image,
-              coverage(c, font, logical, margin, lineHeight, cut - lineHeight * 0.95, v.scale,
+              coverage(c, font, logical, margin, lineHeight, cut - lineHeight, v.scale,
                        xScale, above),
               colours.text, v.subpixel);
     }

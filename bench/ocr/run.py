@@ -42,7 +42,10 @@ def cpu_list(spec):
 
 
 def find_tool(build, name):
-    for root, _, files in os.walk(build):
+    """BUILD's own executable: the baseline's build and the bench's output below BUILD are
+    not searched."""
+    for root, dirs, files in os.walk(build):
+        dirs[:] = [d for d in dirs if not d.startswith(("baseline-", "bench-"))]
         if name in files and os.access(os.path.join(root, name), os.X_OK):
             return os.path.join(root, name)
     return None
