@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "adapters/widgets/wayland_shortcut_hint.h"
 #include "platform/updater.h"
 #include "settings/settings.h"
 
@@ -138,6 +139,8 @@ SettingsView::SettingsView(Settings& settings, Updater* updater, RecorderFactory
         shortcutSection_ = makeSection(form, tr("Keyboard Shortcut"));
         toggle(shortcutSection_, tr("Enable global hotkey"), keys::hotkeyEnabled,
                &Settings::setHotkeyEnabled, &Settings::onHotkeyEnabled);
+        if (WaylandShortcutHint::needed())
+            shortcutSection_->layout()->addWidget(new WaylandShortcutHint(shortcutSection_));
         subscriptions_.push_back(
             settings_.onHotkeyEnabled([this](const bool& on) { showShortcutRow(on); }));
     }
