@@ -1,6 +1,8 @@
 #include "adapters/qt/xdg_autostart.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -226,6 +228,57 @@ TEST(XdgAutostart, FailuresAreLoggedAndTheSettingStaysAsAssigned) {
         }
         QFile::setPermissions(
             blocked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+}
+
+// A link in the entry's place is replaced by the entry; what it named stays as it was.
+TEST(XdgAutostart, ALinkInPlaceOfTheEntryIsReplacedNeverWrittenThrough) {
+    struct Case {
+        const char* name;
+        // Makes the link's target in `dir`; false when this machine cannot (a device needs root).
+        std::function<bool(const QString& target)> make;
+    };
+    const Case cases[] = {
+        {"a note of the user's",
+         [](const QString& t) {
+             QFile f(t);
+             return f.open(QIODevice::WriteOnly) && f.write("my notes\n") == 9;
+         }},
+        {"a device node",
+         [](const QString& t) {
+             return ::mknod(t.toLocal8Bit().constData(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+         }},
+        {"nothing", [](const QString&) { return true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir config;
+        const QString dir = config.path() + "/autostart";
+        QDir().mkpath(dir);
+        const QString target = config.path() + "/notes.txt";
+        if (!c.make(target)) continue;
+        struct stat before {};
+        const bool existed = ::lstat(target.toLocal8Bit().constData(), &before) == 0;
+        const QByteArray contents = existed && S_ISREG(before.st_mode) ? readAll(target).toUtf8()
+                                                                       : QByteArray();
+        const QString entry = dir + "/" + kEntryName;
+        ASSERT_TRUE(QFile::link(target, entry));
+        test::RecordingLog log;
+        XdgAutostart autostart(log, dir, "/usr/bin/quillet");
+        autostart.update(true);
+        EXPECT_FALSE(QFileInfo(entry).isSymLink());
+        EXPECT_TRUE(readAll(entry).startsWith("[Desktop Entry]\n"));
+        struct stat after {};
+        EXPECT_EQ(::lstat(target.toLocal8Bit().constData(), &after) == 0, existed);
+        if (existed) {
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_rdev, before.st_rdev);
+            if (S_ISREG(after.st_mode)) {
+                EXPECT_EQ(readAll(target).toUtf8(), contents);
+            }
+        }
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find("the link is replaced by the entry"), std::string::npos);
     }
 }
 

@@ -1,10 +1,11 @@
 #include "adapters/qt/xdg_autostart.h"
 
+#include "adapters/posix/config_file.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #ifndef QUILLET_APP_ID
@@ -87,15 +88,15 @@ QString XdgAutostart::enable() {
     const QString dir = directory();
     if (!QDir().mkpath(dir)) return "cannot create the directory " + dir;
     const QString path = entryPath();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return "cannot write " + path + ": " + file.errorString();
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return "cannot write " + path + ": " + why;
-    }
-    if (!file.commit()) return "cannot write " + path + ": " + file.errorString();
+    // The entry is the program's own file: a link in its place (to a note, a device) is
+    // replaced itself, never written through.
+    const QFileInfo existing(path);
+    if (existing.isSymLink())
+        log_.write(("LaunchAtLogin: " + path + " was a link to " + existing.symLinkTarget() +
+                    "; the link is replaced by the entry")
+                       .toStdString());
+    const std::string failure = posix::replaceFile(path.toStdString(), text.toUtf8().toStdString());
+    if (!failure.empty()) return "cannot write " + path + ": " + QString::fromStdString(failure);
     return {};
 }
 
