@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -33,13 +34,18 @@ std::string number(double v) {
     return std::string(buf, end);
 }
 
-// Reads up to `wanted` numbers from the text, skipping anything that cannot start one.
-std::vector<double> numbers(std::string_view text, size_t wanted) {
+// Reads up to `wanted` numbers from the text, skipping anything that cannot start one; each
+// character is looked at a bounded number of times, so any length reads in linear time.
+// Nothing when a number is not finite ("nan", "inf", beyond the range of a double either way)
+// or lies beyond kLargestCoordinate: such a text holds no place or size on any screen.
+std::optional<std::vector<double>> numbers(std::string_view text, size_t wanted) {
     std::vector<double> out;
     size_t i = 0;
+    const char* const end = text.data() + text.size();
     while (i < text.size() && out.size() < wanted) {
         const char c = text[i];
-        const bool starts = (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';
+        const bool starts = (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' ||
+                            c == 'n' || c == 'N' || c == 'i' || c == 'I';
         if (!starts) {
             ++i;
             continue;
@@ -47,13 +53,15 @@ std::vector<double> numbers(std::string_view text, size_t wanted) {
         const char* first = text.data() + i;
         if (c == '+') ++first;
         double v = 0;
-        auto [ptr, ec] = std::from_chars(first, text.data() + text.size(), v);
-        if (ec == std::errc()) {
-            out.push_back(v);
-            i = static_cast<size_t>(ptr - text.data());
-        } else {
+        auto [ptr, ec] = std::from_chars(first, end, v);
+        if (ec == std::errc::result_out_of_range) return std::nullopt;
+        if (ec != std::errc()) {
             ++i;
+            continue;
         }
+        if (!std::isfinite(v) || std::fabs(v) > kLargestCoordinate) return std::nullopt;
+        out.push_back(v);
+        i = static_cast<size_t>(ptr - text.data());
     }
     return out;
 }
@@ -71,16 +79,16 @@ std::string toString(const Rect& r) {
 
 std::optional<Size> sizeFromString(std::string_view text) {
     auto n = numbers(text, 2);
-    if (n.empty()) return std::nullopt;
-    n.resize(2, 0.0);
-    return Size{n[0], n[1]};
+    if (!n || n->empty()) return std::nullopt;
+    n->resize(2, 0.0);
+    return Size{(*n)[0], (*n)[1]};
 }
 
 std::optional<Rect> rectFromString(std::string_view text) {
     auto n = numbers(text, 4);
-    if (n.empty()) return std::nullopt;
-    n.resize(4, 0.0);
-    return Rect(n[0], n[1], n[2], n[3]);
+    if (!n || n->empty()) return std::nullopt;
+    n->resize(4, 0.0);
+    return Rect((*n)[0], (*n)[1], (*n)[2], (*n)[3]);
 }
 
 }  // namespace quillet

@@ -54,9 +54,13 @@ struct Rect {
 std::string toString(const Size& size);
 std::string toString(const Rect& rect);
 
+// No screen arrangement reaches this far; stored numbers beyond it are read as absent.
+inline constexpr double kLargestCoordinate = 1e6;
+
 // Lenient readers: whitespace anywhere, any number of braces, numbers separated by commas or
 // spaces. Missing numbers are zero (as the original desktop reads them); a text that holds
-// no number at all gives nothing.
+// no number at all, or a number that is not finite or beyond kLargestCoordinate, gives
+// nothing.
 std::optional<Size> sizeFromString(std::string_view text);
 std::optional<Rect> rectFromString(std::string_view text);
 

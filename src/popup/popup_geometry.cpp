@@ -4,11 +4,16 @@
 
 namespace quillet {
 
-Size popupContentSize(const std::optional<std::string>& stored) {
-    if (!stored) return kDefaultPopupContentSize;
-    const std::optional<Size> size = sizeFromString(*stored);
-    if (!size || !(size->width > 0) || !(size->height > 0)) return kDefaultPopupContentSize;
-    return *size;
+Size popupContentSize(const std::optional<std::string>& stored, const Size& limit) {
+    Size size = kDefaultPopupContentSize;
+    if (stored) {
+        const std::optional<Size> read = sizeFromString(*stored);
+        if (read && read->width > 0 && read->height > 0) size = *read;
+    }
+    // No larger than the screen it opens on.
+    if (limit.width > 0) size.width = std::min(size.width, limit.width);
+    if (limit.height > 0) size.height = std::min(size.height, limit.height);
+    return size;
 }
 
 PopupLayout popupLayout(const Size& content) {

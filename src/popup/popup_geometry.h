@@ -17,8 +17,9 @@ inline constexpr double kPopupButtonStripHeight = 40;
 inline constexpr double kPopupGapBelowCapture = 8;
 
 // The content size stored as text ("{412, 300}"); 360 x 240 when the text is absent, does not
-// parse, or either side is not greater than zero.
-Size popupContentSize(const std::optional<std::string>& stored);
+// parse, or either side is not greater than zero. Either side is then cut to `limit` (the
+// visible frame of the screen the popup opens on) where that side is greater than zero.
+Size popupContentSize(const std::optional<std::string>& stored, const Size& limit = {});
 
 // Frames of the two views in content coordinates for a content area of `content`.
 struct PopupLayout {

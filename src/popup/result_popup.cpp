@@ -30,7 +30,8 @@ ResultPopup::~ResultPopup() { dismiss(); }
 void ResultPopup::show(const std::string& text, const Rect& near) {
     dismiss();
 
-    const Size content = popupContentSize(defaults_.text(keys::resultPopupSize));
+    const Size content =
+        popupContentSize(defaults_.text(keys::resultPopupSize), visibleFrame(near).size);
     std::weak_ptr<ResultPopup> weak = weak_from_this();
     PanelCallbacks callbacks{
         [weak] {

@@ -36,6 +36,30 @@ TEST(GeometryText, ReadsLeniently) {
     EXPECT_EQ(rectFromString("nothing here"), std::nullopt);
 }
 
+// Numbers that are no coordinate make the whole text absent; any length reads in one pass
+// (a million digits once took hours).
+TEST(GeometryText, NumbersBeyondAnyScreenReadAsAbsent) {
+    const std::string digits(1000000, '1');
+    const std::string cases[] = {
+        "{nan, 300}",
+        "{300, inf}",
+        "{{1e308, -1e308}, {nan, inf}}",
+        "{1e400, 1}",
+        "{1e-400, 1}",
+        "{2147483647, 1}",
+        "{1000001, 1}",
+        "{" + digits + ", 300}",
+        "{0." + digits + "e" + digits + ", 300}",
+    };
+    for (const std::string& c : cases) {
+        EXPECT_EQ(sizeFromString(c), std::nullopt) << c.substr(0, 40);
+        EXPECT_EQ(rectFromString(c), std::nullopt) << c.substr(0, 40);
+    }
+    EXPECT_EQ(sizeFromString("{1000000, -1000000}"), (Size{1e6, -1e6}));
+    EXPECT_EQ(sizeFromString("{" + std::string(1000000, ' ') + "5}"), (Size{5, 0}));
+    EXPECT_EQ(sizeFromString("{" + std::string(1000000, '-') + "5, 300}"), (Size{-5, 300}));
+}
+
 TEST(Geometry, ContainsAndIntersection) {
     const Rect screen(0, 0, 100, 100);
     EXPECT_TRUE(screen.contains(Rect(0, 0, 100, 100)));

@@ -19,6 +19,30 @@ TEST(PopupGeometry, ContentSizeFallsBackTo360By240) {
     }
 }
 
+// Sizes that are no size on any screen read as absent; large ones are cut to the screen.
+TEST(PopupGeometry, HostileStoredSizesAreAbsentOrCutToTheScreen) {
+    const Size screen{1920, 1050};
+    const std::string digits(100000, '9');
+    const struct {
+        std::string stored;
+        Size expected;
+    } cases[] = {
+        {"{2147483647, 2147483647}", {360, 240}},
+        {"{1e308, 1e308}", {360, 240}},
+        {"{nan, 300}", {360, 240}},
+        {"{inf, inf}", {360, 240}},
+        {"{-inf, 300}", {360, 240}},
+        {"{1e400, 300}", {360, 240}},
+        {"{" + digits + ", 300}", {360, 240}},
+        {"{" + digits + "." + digits + ", 300}", {360, 240}},
+        {"{900000, 300}", {1920, 300}},
+        {"{500, 999999}", {500, 1050}},
+        {"{500, 400}", {500, 400}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(popupContentSize(c.stored, screen), c.expected) << c.stored.substr(0, 40);
+}
+
 TEST(PopupGeometry, LayoutOfA500By400ContentArea) {
     const PopupLayout layout = popupLayout(popupContentSize("{500, 400}"));
     EXPECT_EQ(layout.scrollView, Rect(0, 40, 500, 360));

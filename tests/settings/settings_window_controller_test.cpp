@@ -121,13 +121,33 @@ TEST(SettingsWindowController, OpensAtAStoredFrameInGlobalCoordinates) {
 
 // Text that holds no rectangle, or a frame on no screen, opens centred.
 TEST(SettingsWindowController, UnusableStoredFramesOpenCentred) {
-    for (const char* stored : {"", "garbage", "{{-90000, -90000}, {400, 300}}"}) {
-        SCOPED_TRACE(stored);
-        Fixture f{std::string(stored)};
+    const std::string digits(100000, '7');
+    const std::string cases[] = {"",
+                                 "garbage",
+                                 "{{-90000, -90000}, {400, 300}}",
+                                 "{{2147483647, 2147483647}, {2147483647, 2147483647}}",
+                                 "{{1e308, -1e308}, {nan, inf}}",
+                                 "{{0, 0}, {" + digits + ", 300}}",
+                                 "{{" + digits + ", 0}, {400, 300}}"};
+    for (const std::string& stored : cases) {
+        SCOPED_TRACE(stored.substr(0, 60));
+        Fixture f{stored};
         f.controller->show(nullptr);
         settle();
         EXPECT_EQ(f.controller->window()->frameGeometry().center(), primaryCentre());
     }
+}
+
+// A stored frame larger than the screen opens no larger than the screen's free area.
+TEST(SettingsWindowController, AStoredFrameIsCutToTheScreen) {
+    Fixture f("{{0, 0}, {900000, 900000}}");
+    f.controller->show(nullptr);
+    settle();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = f.controller->window()->frameGeometry();
+    EXPECT_LE(frame.width(), available.width());
+    EXPECT_LE(frame.height(), available.height());
+    EXPECT_TRUE(available.intersects(frame));
 }
 
 // The capture flow hides the window; the next show builds a new one.

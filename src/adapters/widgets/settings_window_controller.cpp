@@ -95,12 +95,23 @@ std::optional<QRect> SettingsWindowController::storedFrame() const {
     if (!text) return std::nullopt;
     const std::optional<Rect> stored = rectFromString(*text);
     if (!stored) return std::nullopt;
-    const QRect frame = toQt(*stored).toRect();
+    // The reader keeps every number within a million points, so this fits an int.
+    QRect frame = toQt(*stored).toRect();
     // A frame that lies on no screen at all any more (a monitor was unplugged) would open
-    // the window where nobody can reach it; it then opens centred instead.
-    for (const QScreen* s : QGuiApplication::screens())
-        if (s->geometry().intersects(frame)) return frame;
-    return std::nullopt;
+    // the window where nobody can reach it; it then opens centred instead. A frame larger
+    // than the screen it is on is cut to that screen's size.
+    const QScreen* best = nullptr;
+    qint64 bestArea = 0;
+    for (const QScreen* s : QGuiApplication::screens()) {
+        const QRect common = s->geometry().intersected(frame);
+        const qint64 area = qint64(common.width()) * common.height();
+        if (area > bestArea) best = s, bestArea = area;
+    }
+    if (!best) return std::nullopt;
+    const QRect available = best->availableGeometry();
+    frame.setSize(frame.size().boundedTo(available.size()));
+    if (!available.intersects(frame)) frame.moveTopLeft(available.topLeft());
+    return frame;
 }
 
 QMargins SettingsWindowController::effectiveMargins(const QWidget* w) const {
