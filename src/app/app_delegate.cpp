@@ -64,6 +64,11 @@ void AppDelegate::restartHotkey(const std::string& hotkeyString) {
 // ---- Capture flow ---------------------------------------------------------------------------
 
 void AppDelegate::startCapture() {
+    // A request while a selection is on screen keeps that one: a held key or a script would
+    // otherwise stack one set of full-screen overlays per request.
+    if (!openSelection_.expired()) return;
+    // A new capture replaces a recognition still running; it never waits behind it unseen.
+    cancelRecognition();
     if (!s_.screenPermission.preflight()) {
         requestScreenPermission();
         return;
@@ -75,9 +80,42 @@ void AppDelegate::startCapture() {
     // callback holds it until the text is delivered, since an overlay that keeps the keyboard
     // focus for the clipboard lives as long as the selection.
     std::weak_ptr<RegionSelection> weakSelection = selection;
+    openSelection_ = selection;
     selection->show(weakly([weakSelection](AppDelegate& d, std::optional<Rect> rect) {
+        d.openSelection_.reset();
         d.onSelection(rect, weakSelection.lock());
     }));
+}
+
+void AppDelegate::quit() {
+    cancelRecognition();
+    s_.application.terminate();
+}
+
+void AppDelegate::cancelRecognition() {
+    if (!recognizing_) return;
+    s_.recognizer.cancel();
+    s_.log.write("Quillet OCR: recognition cancelled");
+    endRecognition();
+}
+
+void AppDelegate::beginRecognition() {
+    recognizing_ = true;
+    if (!statusButton_) return;
+    statusButton_->setImage(StatusImage::named(kRecognizingSymbol, "Recognizing"));
+    statusButton_->setToolTip(kRecognizingToolTip);
+}
+
+void AppDelegate::endRecognition() {
+    recognizing_ = false;
+    if (!statusButton_) return;
+    statusButton_->setImage(restingImage());
+    statusButton_->setToolTip(kStandardToolTip);
+}
+
+StatusImage AppDelegate::restingImage() const {
+    return s_.menubarIconPath ? StatusImage::file(*s_.menubarIconPath)
+                              : StatusImage::named("text.viewfinder", "Quillet");
 }
 
 void AppDelegate::onSelection(std::optional<Rect> rect, std::shared_ptr<RegionSelection> held) {
@@ -86,6 +124,7 @@ void AppDelegate::onSelection(std::optional<Rect> rect, std::shared_ptr<RegionSe
     if (!image) return;
     if (s_.settings.shutterSound()) playShutterSound(s_.sound);
     const Rect captureRect = *rect;
+    beginRecognition();
     s_.recognizer.recognize(
         std::move(*image),
         weakly([captureRect, held = std::move(held)](AppDelegate& d, OCRResult result) {
@@ -94,6 +133,7 @@ void AppDelegate::onSelection(std::optional<Rect> rect, std::shared_ptr<RegionSe
 }
 
 void AppDelegate::onRecognition(OCRResult result, const Rect& captureRect) {
+    endRecognition();
     if (const auto* error = std::get_if<OCRError>(&result)) {
         showOCRError(*error);
         return;
@@ -138,7 +178,7 @@ void AppDelegate::showCopiedNotification() {
 
 void AppDelegate::installMainMenu() {
     s_.statusBar.installMainMenu({
-        {"Quit Quillet", "Ctrl+Q", [app = &s_.application] { app->terminate(); }},
+        {"Quit Quillet", "Ctrl+Q", weakly([](AppDelegate& d) { d.quit(); })},
         // Editing commands without an action are the focused text field's own.
         {"Undo", "Ctrl+Z", nullptr},
         {"Redo", "Ctrl+Shift+Z", nullptr},
@@ -155,11 +195,7 @@ void AppDelegate::setupStatusItem() {
         s_.statusBar.createItem(weakly([](AppDelegate& d, ClickKind k) { d.handleClick(k); }));
     if (!statusButton_) return;
     flasher_ = std::make_unique<StatusIconFlasher>(s_.mainQueue, statusButton_);
-    if (s_.menubarIconPath) {
-        statusButton_->setImage(StatusImage::file(*s_.menubarIconPath));
-    } else {
-        statusButton_->setImage(StatusImage::named("text.viewfinder", "Quillet"));
-    }
+    statusButton_->setImage(restingImage());
     statusButton_->setToolTip(kStandardToolTip);
 }
 
@@ -178,7 +214,7 @@ void AppDelegate::showContextMenu() {
         {"Settings\u2026", "Ctrl+,", weakly([](AppDelegate& d) { d.openSettings(); })},
         {"Check for Updates\u2026", "", weakly([](AppDelegate& d) { d.checkForUpdates(); })},
         {},
-        {"Quit Quillet", "Ctrl+Q", [app = &s_.application] { app->terminate(); }},
+        {"Quit Quillet", "Ctrl+Q", weakly([](AppDelegate& d) { d.quit(); })},
     };
     if (statusButton_) s_.statusBar.popUpContextMenu(std::move(menu));
 }

@@ -44,6 +44,11 @@ struct AppServices {
     std::optional<std::string> menubarIconPath;
 };
 
+// The tray icon while a recognition runs.
+inline constexpr const char* kRecognizingSymbol = "arrow.triangle.2.circlepath";
+inline constexpr const char* kRecognizingToolTip =
+    "Recognizing text\u2026 \u00B7 Left-click to cancel and capture again";
+
 class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   public:
     static constexpr double kUpdaterStartDelay = 5.0;
@@ -56,8 +61,13 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     // Called once, on the main thread, after the event loop has started.
     void applicationDidFinishLaunching();
 
-    // Capture flow.
+    // Capture flow. A request while a selection is on screen keeps that selection; a request
+    // while a recognition runs cancels it and starts a new selection.
     void startCapture();
+    // Abandons a running recognition (none of its results is delivered); the tray icon shows
+    // its resting image again. Nothing happens when none runs.
+    void cancelRecognition();
+    bool isRecognizing() const { return recognizing_; }
     void deliverResult(const std::string& text, const Rect& captureRect);
     void showOCRError(const OCRError& error);
 
@@ -69,6 +79,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void captureFromMenu() { startCapture(); }
     void openSettings();
     void checkForUpdates();
+    // Quit: a running recognition is cancelled first.
+    void quit();
 
     // Screen-capture permission.
     void requestScreenPermission();
@@ -90,6 +102,9 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     void restartHotkey(const std::string& hotkeyString);
     void onSelection(std::optional<Rect> rect, std::shared_ptr<RegionSelection> held);
     void onRecognition(OCRResult result, const Rect& captureRect);
+    void beginRecognition();
+    void endRecognition();
+    StatusImage restingImage() const;
     void permissionTick(RepeatingTimer& timer);
     void permissionTimeout(const std::shared_ptr<RepeatingTimer>& timer);
     template <class F>
@@ -102,6 +117,8 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     Subscription hotkeyCancellable_;
     Subscription hotkeyEnabledCancellable_;
     std::shared_ptr<RepeatingTimer> permissionCheckTimer_;
+    std::weak_ptr<RegionSelection> openSelection_;  // the selection on screen, if any
+    bool recognizing_ = false;
 };
 
 }  // namespace quillet

@@ -113,6 +113,7 @@ TEST(TrayIcon, LeftClickCapturesRightClickBuildsAFreshMenu) {
     shell.statusBar.click(ClickKind::leftUp);
     EXPECT_EQ(shell.journal, (Journal{"selection shown"}));
     EXPECT_TRUE(shell.statusBar.menus.empty());
+    shell.selections.last()->finish(std::nullopt);  // Esc: the menu may capture again
 
     shell.statusBar.click(ClickKind::rightUp);
     shell.statusBar.click(ClickKind::rightUp);

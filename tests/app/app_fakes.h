@@ -191,9 +191,24 @@ struct FakeRecognizer final : TextRecognizing {
     FakeRecognizer(Journal& j, MainQueue& q) : journal(j), queue(q) {}
     void recognize(Image, Completion c) override {
         journal.push_back("recognize");
+        if (hold) {
+            pending.push_back(std::move(c));
+            return;
+        }
         queue.post([c = std::move(c), r = result] { c(r); });
     }
-    void cancel() override { journal.push_back("cancel recognition"); }
+    void cancel() override {
+        journal.push_back("cancel recognition");
+        pending.clear();
+    }
+    // Ends the oldest recognition still held.
+    void deliverHeld() {
+        auto c = std::move(pending.front());
+        pending.erase(pending.begin());
+        queue.post([c = std::move(c), r = result] { c(r); });
+    }
+    bool hold = false;  // keep recognitions running until deliverHeld()
+    std::vector<Completion> pending;
     Journal& journal;
     MainQueue& queue;
     OCRResult result = std::string("Hello\nWorld");

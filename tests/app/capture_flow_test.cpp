@@ -160,15 +160,65 @@ TEST(CaptureFlow, NothingHappensOnceTheDelegateIsGone) {
     EXPECT_TRUE(shell.journal.empty());
 }
 
-TEST(CaptureFlow, EachRequestMakesItsOwnSelectionThatKeepsItselfAlive) {
+// A held key, a script or a stream of D-Bus calls asks again and again: one selection stays
+// on screen, and the next request after it ended makes a new one.
+TEST(CaptureFlow, RequestsWhileASelectionIsOpenKeepThatSelection) {
+    const std::function<void(AppDelegate&)> triggers[] = {
+        [](AppDelegate& d) { d.startCapture(); },
+        [](AppDelegate& d) { d.handleClick(ClickKind::leftUp); },
+        [](AppDelegate& d) { d.captureFromMenu(); },
+    };
+    for (const auto& trigger : triggers) {
+        Shell shell;
+        shell.launch();
+        shell.journal.clear();
+        for (int i = 0; i < 100; ++i) trigger(*shell.delegate);
+        ASSERT_EQ(shell.selections.made.size(), 1u);
+        EXPECT_EQ(shell.journal, Journal{"selection shown"});
+        EXPECT_FALSE(shell.selections.made[0].expired());  // held by its own retainSelf
+        shell.selections.made[0].lock()->finish(std::nullopt);
+        EXPECT_TRUE(shell.selections.made[0].expired());
+        trigger(*shell.delegate);
+        EXPECT_EQ(shell.selections.made.size(), 2u);
+    }
+}
+
+TEST(CaptureFlow, ARunningRecognitionShowsOnTheIconAndANewCaptureCancelsIt) {
+    Shell shell;
+    shell.defaults.values = {{"outputMode", std::string("clipboard")}, {"showNotification", false}};
+    shell.launch();
+    shell.recognizer.hold = true;
+    capture(shell);
+    EXPECT_TRUE(shell.delegate->isRecognizing());
+    EXPECT_EQ(shell.symbol(), kRecognizingSymbol);
+    EXPECT_EQ(shell.statusBar.button.toolTip(), kRecognizingToolTip);
+
+    shell.journal.clear();
+    shell.delegate->startCapture();  // while it runs: cancelled, and a new selection at once
+    EXPECT_EQ(shell.journal, (Journal{"cancel recognition", "selection shown"}));
+    EXPECT_FALSE(shell.delegate->isRecognizing());
+    EXPECT_EQ(shell.statusBar.button.image(), StatusImage::file("/bundle/menubar_icon.png"));
+    EXPECT_EQ(shell.statusBar.button.toolTip(), kStandardToolTip);
+    ASSERT_EQ(shell.log.lines, std::vector<std::string>{"Quillet OCR: recognition cancelled"});
+
+    // The new capture runs to its end as usual.
+    shell.selections.last()->finish(kRect);
+    shell.recognizer.deliverHeld();
+    shell.clock.runPosted();
+    EXPECT_EQ(shell.pasteboard.text, "Hello\nWorld");
+    EXPECT_EQ(shell.statusBar.button.image(), StatusImage::file("/bundle/menubar_icon.png"));
+}
+
+TEST(CaptureFlow, QuitCancelsARunningRecognitionFirst) {
     Shell shell;
     shell.launch();
-    shell.delegate->startCapture();
-    shell.delegate->startCapture();
-    ASSERT_EQ(shell.selections.made.size(), 2u);
-    EXPECT_FALSE(shell.selections.made[0].expired());  // held by its own retainSelf
-    shell.selections.made[0].lock()->finish(std::nullopt);
-    EXPECT_TRUE(shell.selections.made[0].expired());
+    shell.recognizer.hold = true;
+    capture(shell);
+    shell.journal.clear();
+    shell.delegate->quit();
+    EXPECT_EQ(shell.journal, Journal{"cancel recognition"});
+    EXPECT_EQ(shell.application.terminated, 1);
+    EXPECT_TRUE(shell.recognizer.pending.empty());
 }
 
 }  // namespace
