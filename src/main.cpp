@@ -101,7 +101,12 @@ int main(int argc, char** argv) {
 
     SyslogLog log;
     DBusSingleInstance instance(log);
-    if (instance.claim(commandLine.request) == DBusSingleInstance::Role::forwarded) return 0;
+    switch (instance.claim(commandLine.request)) {
+        case DBusSingleInstance::Role::forwarded: return 0;
+        case DBusSingleInstance::Role::refused: return 1;
+        case DBusSingleInstance::Role::primary:
+        case DBusSingleInstance::Role::standalone: break;
+    }
 
     QtMainQueue mainQueue;
     QtDefaultsStore defaults(log);

@@ -3,7 +3,8 @@
 //
 // Exit status: 0 when every image gave text; 1 when an image had no text ("No text found" on
 // standard error); 2 for an unreadable file, an engine error or bad usage.
-#include <QCoreApplication>
+#include <QBuffer>
+#include <QGuiApplication>
 #include <QImageReader>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "adapters/posix/config_file.h"
 #include "capture/ocr_service.h"
 #include "capture/openmp_thread_limit.h"
 #include "adapters/qt/qt_image.h"
@@ -30,8 +32,35 @@ void usage(FILE* to) {
         to);
 }
 
+// Larger files are not screen images; they are refused before they fill the memory.
+constexpr std::size_t kMaxImageBytes = std::size_t(1) << 30;
+
+// The bytes of a regular file; never waits on a FIFO or device. File names are taken as the
+// bytes given, so names that are no text in the locale's encoding open too.
+std::optional<QByteArray> readImageFile(const std::string& name, std::string& why) {
+    using quillet::posix::FileRead;
+    FileRead read = quillet::posix::readRegularFile(name, kMaxImageBytes);
+    switch (read.status) {
+        case FileRead::Status::ok:
+            return QByteArray::fromStdString(read.bytes);
+        case FileRead::Status::missing:
+            why = "no such file";
+            break;
+        case FileRead::Status::notRegular:
+            why = "it is " + read.detail + ", not a regular file";
+            break;
+        case FileRead::Status::tooLarge:
+            why = "it is larger than 1 GiB";
+            break;
+        case FileRead::Status::failed:
+            why = read.detail;
+            break;
+    }
+    return std::nullopt;
+}
+
 struct Run {
-    std::vector<QString> files;
+    std::vector<std::string> files;
     std::size_t next = 0;
     int status = 0;
 };
@@ -40,7 +69,17 @@ struct Run {
 
 int main(int argc, char** argv) {
     quillet::ensureSingleOpenMPThread(argc, argv);
-    QCoreApplication app(argc, argv);
+    // A GUI application without a display: Qt's SVG reader needs one for the fonts of text
+    // elements, and nothing here is ever shown.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // That platform asks for the session's run-time folder, which a command in a plain shell
+    // or a cron job may lack; the warning would stand in the tool's own messages.
+    static const QtMessageHandler standard = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& m) {
+        if (type == QtWarningMsg && m.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set")) return;
+        standard(type, context, m);
+    });
+    QGuiApplication app(argc, argv);
 
     Run run;
     bool onlyFiles = false;
@@ -56,7 +95,7 @@ int main(int argc, char** argv) {
             usage(stderr);
             return 2;
         } else {
-            run.files.push_back(arg);
+            run.files.push_back(argv[i]);
         }
     }
     if (run.files.empty()) {
@@ -74,18 +113,25 @@ int main(int argc, char** argv) {
     auto worse = [&run](int status) { run.status = std::max(run.status, status); };
     std::function<void()> step = [&] {
         if (run.next == run.files.size()) {
-            QCoreApplication::exit(run.status);
+            QGuiApplication::exit(run.status);
             return;
         }
-        const QString file = run.files[run.next++];
-        const std::string name = file.toLocal8Bit().toStdString();
+        const std::string name = run.files[run.next++];
         const std::string prefix = several ? name + ": " : std::string();
-        QImageReader reader(file);
-        reader.setAutoTransform(true);
-        const QImage image = reader.read();
+        std::string why;
+        const std::optional<QByteArray> bytes = readImageFile(name, why);
+        QImage image;
+        if (bytes) {
+            QBuffer buffer;
+            buffer.setData(*bytes);
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader reader(&buffer);
+            reader.setAutoTransform(true);
+            image = reader.read();
+            if (image.isNull()) why = reader.errorString().toLocal8Bit().toStdString();
+        }
         if (image.isNull()) {
-            std::fprintf(stderr, "quillet-ocr: cannot read %s: %s\n", name.c_str(),
-                         reader.errorString().toLocal8Bit().constData());
+            std::fprintf(stderr, "quillet-ocr: cannot read %s: %s\n", name.c_str(), why.c_str());
             worse(2);
             mainQueue.post(step);
             return;

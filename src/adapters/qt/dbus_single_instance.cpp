@@ -58,7 +58,7 @@ DBusSingleInstance::Role DBusSingleInstance::claim(LaunchRequest request) {
     const auto uid = owner.isValid() ? iface->serviceUid(owner.value()) : QDBusReply<uint>();
     if (!uid.isValid() || uid.value() != ::getuid()) {
         log_.write("Quillet: the session bus name is held by another user's process");
-        return Role::forwarded;
+        return request == LaunchRequest::none ? Role::forwarded : Role::refused;
     }
     if (request != LaunchRequest::none) {
         const QString method = request == LaunchRequest::capture ? "Capture" : "ShowSettings";
@@ -68,6 +68,7 @@ DBusSingleInstance::Role DBusSingleInstance::claim(LaunchRequest request) {
             log_.write(
                 ("Quillet: the running instance did not take the request: " + answer.errorMessage())
                     .toStdString());
+            return Role::refused;
         }
     }
     return Role::forwarded;

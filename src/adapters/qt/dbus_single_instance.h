@@ -27,7 +27,8 @@ class DBusSingleInstance : public QObject, protected QDBusContext {
     Q_CLASSINFO("D-Bus Interface", "io.github.quillet.Quillet")
 
   public:
-    enum class Role { primary, forwarded, standalone };
+    // refused: another instance runs but did not take the request (it is logged).
+    enum class Role { primary, forwarded, refused, standalone };
 
     DBusSingleInstance(Log& log, QObject* parent = nullptr);
 
