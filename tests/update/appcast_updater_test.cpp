@@ -33,7 +33,16 @@ class FeedServer : public QObject {
                     ++requests;
                     lastRequest = pending_[socket];
                     pending_.remove(socket);
-                    socket->write(response);
+                    const QByteArray path = lastRequest.split(' ').value(1);
+                    if (trickle) {  // headers, then one byte at a time, for ever
+                        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\n"
+                                      "Connection: close\r\n\r\n");
+                        auto* timer = new QTimer(socket);
+                        connect(timer, &QTimer::timeout, socket, [socket] { socket->write(" "); });
+                        timer->start(100);
+                        return;
+                    }
+                    socket->write(routes.value(path, response));
                     socket->disconnectFromHost();
                 });
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -50,8 +59,17 @@ class FeedServer : public QObject {
         response += "Connection: close\r\n\r\n" + body;
     }
     void close() { server_.close(); }
+    // A redirect response to `path` on this server.
+    QByteArray redirectTo(const QByteArray& path) const {
+        return "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" +
+               QByteArray::number(server_.serverPort()) + path +
+               "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    }
 
     int requests = 0;
+    // Responses by request path; `response` for any other path.
+    QHash<QByteArray, QByteArray> routes;
+    bool trickle = false;
     QByteArray lastRequest;
     QByteArray response;
 
@@ -292,6 +310,58 @@ TEST(AppcastUpdater, FeedAddressRule) {
     EXPECT_FALSE(AppcastUpdater::isAllowedFeedAddress(QUrl("http://10.0.0.1/a.xml")));
     EXPECT_FALSE(AppcastUpdater::isAllowedFeedAddress(QUrl("http://127.0.0.1.evil.org/a.xml")));
     EXPECT_FALSE(AppcastUpdater::isAllowedFeedAddress(QUrl("https://u:p@example.org/a.xml")));
+}
+
+// Redirects are followed as far as a few hops; a loop ends in words, not in a status number.
+TEST(AppcastUpdater, RedirectsAreFollowedAndALoopIsNamed) {
+    struct Case {
+        const char* name;
+        int hops;  // 0: a loop
+        const char* dialog;
+        const char* detailsContain;
+    };
+    const Case cases[] = {
+        {"one hop", 1, "Quillet 1.5 is available", ""},
+        {"two hops", 2, "Quillet 1.5 is available", ""},
+        {"five hops", AppcastUpdater::kMaxRedirects, "Quillet 1.5 is available", ""},
+        {"a loop", 0, "Could not check for updates", "redirected Quillet too many times"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FeedServer server;
+        server.serve(feedWith("1.5"));
+        if (c.hops == 0) {
+            server.routes["/appcast.xml"] = server.redirectTo("/appcast.xml");
+        } else {
+            server.routes["/appcast.xml"] = server.redirectTo("/hop1");
+            for (int i = 1; i < c.hops; ++i)
+                server.routes["/hop" + QByteArray::number(i)] =
+                    server.redirectTo("/hop" + QByteArray::number(i + 1));
+        }
+        Fixture f(server.address());
+        f.updater->checkForUpdates();
+        ASSERT_TRUE(f.waitForCheck());
+        EXPECT_EQ(f.dialogText(), c.dialog) << f.dialogDetails().toStdString();
+        EXPECT_TRUE(f.dialogDetails().contains(c.detailsContain))
+            << f.dialogDetails().toStdString();
+    }
+}
+
+// A server that keeps sending a byte now and then cannot keep a check open: the check ends at
+// its deadline, and the next check is a new request rather than joining the stuck one.
+TEST(AppcastUpdater, ASlowServerCannotKeepACheckOpen) {
+    FeedServer server;
+    server.trickle = true;
+    Fixture f(server.address());
+    f.updater->setCheckDeadline(1500);
+    f.updater->checkForUpdates();
+    ASSERT_TRUE(f.waitForCheck());
+    EXPECT_EQ(f.dialogText(), "Could not check for updates");
+    EXPECT_TRUE(f.dialogDetails().contains("did not answer in time"))
+        << f.dialogDetails().toStdString();
+    f.updater->checkForUpdates();
+    ASSERT_TRUE(f.waitForCheck());
+    EXPECT_EQ(server.requests, 2);
 }
 
 // A user check while a background check runs waits for that check instead of a second one.

@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPushButton>
+#include <QTimer>
 
 #include <variant>
 
@@ -100,9 +101,11 @@ void AppcastUpdater::beginCheck() {
         network_->setCookieJar(nullptr);
     }
     QNetworkRequest request(feedUrl_);
+    // Qt follows redirects that keep the scheme or go from http to https; each hop is checked
+    // against the feed rule below as well.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
     request.setTransferTimeout(kTransferTimeoutMs);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
@@ -120,13 +123,20 @@ void AppcastUpdater::beginCheck() {
         const bool allowed =
             to.isValid() && to.userInfo().isEmpty() &&
             (to.scheme() == QLatin1String("https") || (feedOnLoopback && isLoopbackHttp(to)));
-        if (allowed) {
-            emit reply->redirectAllowed();
-        } else {
+        if (!allowed) {
             abortReason_ = tr("The update server sent Quillet to an address that is not secure.");
             reply->abort();
         }
     });
+    // One deadline for the whole check: a server that sends a byte now and then would keep
+    // the transfer timeout from ever running out.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, this, [this, reply] {
+        if (abortReason_.isEmpty()) abortReason_ = tr("The update server did not answer in time.");
+        reply->abort();
+    });
+    deadline->start(checkDeadlineMs_);
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > kMaxFeedBytes && abortReason_.isEmpty()) {
@@ -162,6 +172,10 @@ AppcastUpdater::Outcome AppcastUpdater::evaluate(QNetworkReply* reply) {
                             .arg(reason.left(100));
         } else if (reply->error() == QNetworkReply::OperationCanceledError) {
             out.error = tr("The update server did not answer in time.");
+        } else if (reply->error() == QNetworkReply::TooManyRedirectsError) {
+            out.error = tr("The update server redirected Quillet too many times.");
+        } else if (reply->error() == QNetworkReply::InsecureRedirectError) {
+            out.error = tr("The update server sent Quillet to an address that is not secure.");
         } else {
             out.error = tr("The update server could not be reached: %1").arg(reply->errorString());
         }

@@ -39,6 +39,9 @@ class AppcastUpdater final : public QObject, public Updater {
     static constexpr double kCheckInterval = 24 * 60 * 60;  // seconds
     static constexpr qint64 kMaxFeedBytes = 1 << 20;
     static constexpr int kTransferTimeoutMs = 30'000;
+    // The longest one check may take, from the request to the last byte.
+    static constexpr int kCheckDeadlineMs = 60'000;
+    static constexpr int kMaxRedirects = 5;
 
     AppcastUpdater(MainQueue& queue, Log& log, Notifier notify,
                    QString feedAddress = QStringLiteral(QUILLET_UPDATE_FEED_URL),
@@ -48,6 +51,9 @@ class AppcastUpdater final : public QObject, public Updater {
 
     std::string start() override;
     void checkForUpdates() override;
+
+    // For tests: a shorter overall deadline for the checks started from now on.
+    void setCheckDeadline(int ms) { checkDeadlineMs_ = ms; }
 
     // The dialog of the last check the user asked for, while it is open.
     QMessageBox* dialog() const;
@@ -85,6 +91,7 @@ class AppcastUpdater final : public QObject, public Updater {
     const std::optional<Version> currentVersion_;
     QNetworkAccessManager* network_ = nullptr;  // made for the first check only
     QPointer<QNetworkReply> reply_;
+    int checkDeadlineMs_ = kCheckDeadlineMs;
     QByteArray received_;
     QString abortReason_;
     bool started_ = false;
