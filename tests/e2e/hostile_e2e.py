@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""The program against a flood of capture requests and hostile settings files: one selection
+stays on screen, memory stays flat, and the program keeps answering on D-Bus whatever the
+settings file holds. Prints the figures it measured (resident memory, D-Bus answer times)."""
+import os
+import stat
+import subprocess
+import time
+
+from harness import (QUILLET, Failure, POPUP_TITLE, RECOGNITION_TIMEOUT, Session, TextWindow,
+                     UI_TIMEOUT, select_region, settings_window, wait_ui, wait_until)
+
+# Before requests were coalesced, 100 of them held 1.65 GB; one selection needs far less.
+FLOOD = 100
+FLOOD_GROWTH_LIMIT_MB = 300
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def resident_mb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    raise Failure(f"no VmRSS for {pid}")
+
+
+def dbus_ping_ms(s):
+    """Round trip of one D-Bus call answered by the program's own event loop (the time
+    includes starting dbus-send)."""
+    t0 = time.monotonic()
+    r = subprocess.run(["dbus-send", "--session", "--print-reply", "--reply-timeout=20000",
+                        "--dest=io.github.quillet.Quillet", "/io/github/quillet/Quillet",
+                        "org.freedesktop.DBus.Peer.Ping"], env=s.env, capture_output=True,
+                       text=True, timeout=30)
+    elapsed = (time.monotonic() - t0) * 1000
+    check(r.returncode == 0, f"no answer on D-Bus: {r.stderr.strip()}")
+    return elapsed
+
+
+def median_ping_ms(s, n=5):
+    times = sorted(dbus_ping_ms(s) for _ in range(n))
+    return times[n // 2]
+
+
+def capture_flood():
+    with Session() as s:
+        s.start_app()
+        time.sleep(1.0)  # let start-up settle before the baseline
+        baseline = resident_mb(s.app.pid)
+        t0 = time.monotonic()
+        callers = [subprocess.Popen([QUILLET, "--capture"], env=s.env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                   for _ in range(FLOOD)]
+        spawned = time.monotonic() - t0
+        codes = [p.wait(timeout=60) for p in callers]
+        answered = time.monotonic() - t0
+        check(codes == [0] * FLOOD, f"exit codes of --capture: {sorted(set(codes))}")
+        wait_ui(lambda: len(s.overlay_windows()) == len(s.screens), "the overlay")
+        time.sleep(1.0)  # requests still on their way would open more overlays now
+        overlays = len(s.overlay_windows())
+        after = resident_mb(s.app.pid)
+        print(f"flood: {FLOOD} `quillet --capture` started in {spawned:.2f} s, all answered "
+              f"after {answered:.2f} s; overlays on screen: {overlays}; resident memory "
+              f"{baseline:.0f} MB before, {after:.0f} MB after")
+        check(overlays == len(s.screens), f"{overlays} overlays for {len(s.screens)} screen(s)")
+        check(after - baseline < FLOOD_GROWTH_LIMIT_MB,
+              f"resident memory grew by {after - baseline:.0f} MB")
+        # One Escape ends the one selection; the next request opens a new one.
+        s.xdotool("key", "Escape")
+        wait_ui(lambda: not s.overlay_windows(), "Esc to end the selection")
+        s.run_quillet("--capture")
+        wait_ui(lambda: len(s.overlay_windows()) == len(s.screens), "a new overlay")
+        s.xdotool("key", "Escape")
+        wait_ui(lambda: not s.overlay_windows(), "Esc to end the new selection")
+        check(s.app.poll() is None, "the program is still running")
+
+
+def hostile_settings():
+    digits = "7" * 100000
+    # (name, lays out the settings file at `path` in folder `tmp`; False to skip, what the
+    # log must hold)
+    def text(body):
+        def make(path, tmp):
+            with open(path, "w") as f:
+                f.write(body)
+            return True
+        return make
+
+    def device_link(path, tmp):
+        node = os.path.join(tmp, "zero")
+        try:
+            os.mknod(node, 0o666 | stat.S_IFCHR, os.makedev(1, 5))
+        except PermissionError:
+            return False
+        os.symlink(node, path)
+        return True
+
+    def fifo(path, tmp):
+        os.mkfifo(path)
+        return True
+
+    cases = [
+        ("ordinary settings", text("[General]\noutputMode=clipboard\n"), ""),
+        ("a long run of digits in the window frame",
+         text(f"[General]\nsettingsWindowFrame={digits}\n"), ""),
+        ("huge numbers", text("[General]\nsettingsWindowFrame=\"{{2147483647, 2147483647}, "
+                              "{2147483647, 2147483647}}\"\nresultPopupSize=\"{2147483647, "
+                              "2147483647}\"\n"), ""),
+        ("NaN and infinities",
+         text("[General]\nsettingsWindowFrame=\"{{1e308, -1e308}, {nan, inf}}\"\n"), ""),
+        ("comments and unknown lines",
+         text("; mine\n[General]\n# keep this\noutputMode=popup\nwhatever line\n"), ""),
+        ("a link to a device node", device_link, "it is not followed"),
+        ("a FIFO", fifo, "is a FIFO, not a regular file"),
+    ]
+    results = []
+    for name, make, logged in cases:
+        with Session() as s:
+            path = s.config_path()
+            if not make(path, s.tmp):
+                print(f"skipped (needs privileges): {name}")
+                continue
+            s.start_app()  # waits for the bus name: start-up did not block
+            s.run_quillet("--settings")
+            window = settings_window(s)
+            x, y, w, h = s.geometry(window)
+            ms = median_ping_ms(s)
+            results.append((name, ms))
+            check(0 < w <= 1920 and 0 < h <= 1080 and x < 1920 and y < 1080 and x + w > 0
+                  and y + h > 0, f"{name}: settings window at {x},{y} {w}x{h}")
+            if logged:
+                wait_until(lambda: logged in s.app_log(), what=f"{logged!r} in the log")
+            if name == "a link to a device node":
+                check(stat.S_ISCHR(os.lstat(os.path.join(s.tmp, "zero")).st_mode),
+                      "the device node was replaced")
+            check(s.app.poll() is None, f"{name}: the program is still running")
+    for name, ms in results:
+        print(f"D-Bus answer with {name}: {ms:.1f} ms (median of 5)")
+
+
+def hostile_popup_size():
+    """The stored popup size is read after every capture: digits, huge numbers, NaN."""
+    for stored in ["7" * 100000, "\"{2147483647, 2147483647}\"", "\"{nan, inf}\""]:
+        with Session(config={"outputMode": "popup", "shutterSound": False,
+                             "resultPopupSize": stored}) as s:
+            s.start_app()
+            window = TextWindow(s, ["Hostile popup size"], x=60, y=60, font_px=22)
+            s.run_quillet("--capture")
+            x, y, w, h = window.rect
+            select_region(s, x + 2, y + 2, x + min(w, 420), y + min(h, 90))
+            popup = wait_until(lambda: (s.windows(name=POPUP_TITLE) or [None])[0],
+                               timeout=RECOGNITION_TIMEOUT, what="the result popup")
+            px, py, pw, ph = s.geometry(popup)
+            ms = median_ping_ms(s)
+            print(f"popup with stored size {stored[:24]!r}: {pw}x{ph} at {px},{py}; "
+                  f"D-Bus answer {ms:.1f} ms")
+            check(pw <= 1920 and ph <= 1080, f"popup of {pw}x{ph}")
+            check(s.app.poll() is None, "the program is still running")
+
+
+if __name__ == "__main__":
+    capture_flood()
+    hostile_settings()
+    hostile_popup_size()
+    print("hostile input: all checks passed")
