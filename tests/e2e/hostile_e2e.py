@@ -7,17 +7,12 @@ import stat
 import subprocess
 import time
 
-from harness import (QUILLET, Failure, POPUP_TITLE, RECOGNITION_TIMEOUT, Session, TextWindow,
-                     UI_TIMEOUT, select_region, settings_window, wait_ui, wait_until)
+from harness import (QUILLET, Failure, RECOGNITION_TIMEOUT, Session, TextWindow, check,
+                     popup_window, select_region, settings_window, wait_ui, wait_until)
 
 # Before requests were coalesced, 100 of them held 1.65 GB; one selection needs far less.
 FLOOD = 100
 FLOOD_GROWTH_LIMIT_MB = 300
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def resident_mb(pid):
@@ -152,8 +147,8 @@ def hostile_popup_size():
             s.run_quillet("--capture")
             x, y, w, h = window.rect
             select_region(s, x + 2, y + 2, x + min(w, 420), y + min(h, 90))
-            popup = wait_until(lambda: (s.windows(name=POPUP_TITLE) or [None])[0],
-                               timeout=RECOGNITION_TIMEOUT, what="the result popup")
+            popup = wait_until(lambda: popup_window(s), timeout=RECOGNITION_TIMEOUT,
+                               what="the result popup")
             px, py, pw, ph = s.geometry(popup)
             ms = median_ping_ms(s)
             print(f"popup with stored size {stored[:24]!r}: {pw}x{ph} at {px},{py}; "
