@@ -205,7 +205,7 @@ TEST(CaptureFlow, ARunningRecognitionShowsOnTheIconAndANewCaptureCancelsIt) {
     shell.selections.last()->finish(kRect);
     shell.recognizer.deliverHeld();
     shell.clock.runPosted();
-    EXPECT_EQ(shell.pasteboard.text, "Hello\nWorld");
+    EXPECT_EQ(shell.clipboard.text, "Hello\nWorld");
     EXPECT_EQ(shell.statusBar.button.image(), StatusImage::file("/bundle/menubar_icon.png"));
 }
 
