@@ -181,8 +181,11 @@ def main():
           f"{len(set(stems[s]['case'] for s in scored))} texts; {os.cpu_count()} CPUs, "
           f"load average {os.getloadavg()[0]:.1f} at the end.\n")
     for rec in recs:
+        cpus = "; ".join(f"{name} on CPUs {run['meta']['cpus']}"
+                         for name, run in runs[rec].items())
         meta = runs[rec]["1core"]["meta"]
-        print(f"- {rec}: {meta.get('tool', 'tesseract -l ' + 'all 14 models')}")
+        print(f"- {rec}: {meta.get('tool', 'tesseract, all 14 models')} ({cpus}, load "
+              f"average {meta.get('load_average', 0):.1f} after the 1-CPU run)")
     print()
 
     print("## Character error rate (lower is better)\n")

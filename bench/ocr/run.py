@@ -20,6 +20,7 @@ import random
 import shutil
 import subprocess
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -124,7 +125,7 @@ def bench_quillet(label, tool, rows, corpus_dir, results, cpus, env):
     random.Random(12).shuffle(order)
     warm_rows = list(warm.values())
     # Copies of the warm-up crops under other names: each image once per batch.
-    warm_dir = os.path.join(results, "warm-up")
+    warm_dir = os.path.join(results, label, "warm-up")
     os.makedirs(warm_dir, exist_ok=True)
     warm_images = []
     for row in warm_rows:
@@ -179,35 +180,39 @@ def bench_cli(rows, corpus_dir, results, cpus, env):
         wait_child(p)
         load.append(time.perf_counter() - t0)
     log(f"{label}: {len(rows)} crops, {len(cpus)} at a time")
-    times, texts, peak = [None] * len(rows), [""] * len(rows), 0
-    running = {}  # cpu -> (index, process, start)
+    times, texts, peaks = [None] * len(rows), [""] * len(rows), [0]
     pending = list(enumerate(rows))
-    free = list(cpus)
-    while pending or running:
-        while pending and free:
-            i, row = pending.pop(0)
-            cpu = free.pop(0)
+    lock = threading.Lock()
+
+    def worker(cpu):
+        while True:
+            with lock:
+                if not pending:
+                    return
+                i, row = pending.pop(0)
+            stem = os.path.join(tmp, row["file"][:-4])
+            t0 = time.perf_counter()
             p = subprocess.Popen(["taskset", "-c", str(cpu), "tesseract",
-                                  os.path.join(corpus_dir, row["file"]),
-                                  os.path.join(tmp, row["file"][:-4]), "-l", ALL14],
+                                  os.path.join(corpus_dir, row["file"]), stem, "-l", ALL14],
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-            running[p.pid] = (i, p, time.perf_counter(), cpu)
-        pid, status, usage = os.wait4(-1, 0)
-        if pid not in running:
-            continue
-        i, p, t0, cpu = running.pop(pid)
-        p.returncode = os.waitstatus_to_exitcode(status)
-        times[i] = time.perf_counter() - t0
-        peak = max(peak, usage.ru_maxrss)
-        free.append(cpu)
-        try:
-            with open(os.path.join(tmp, rows[i]["file"][:-4] + ".txt"), encoding="utf-8",
-                      errors="replace") as f:
-                texts[i] = f.read().replace("\f", "")
-        except FileNotFoundError:
-            texts[i] = ""
+            rss = wait_child(p)
+            times[i] = time.perf_counter() - t0
+            with lock:
+                peaks[0] = max(peaks[0], rss)
+            try:
+                with open(stem + ".txt", encoding="utf-8", errors="replace") as f:
+                    texts[i] = f.read().replace("\f", "")
+            except FileNotFoundError:
+                texts[i] = ""
+
+    threads = [threading.Thread(target=worker, args=(cpu,)) for cpu in cpus]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    peak = peaks[0]
     save(out_dir, rows, times, texts,
-         {"cpus": cpus[:1], "peak_rss_kb": peak, "model_load_s": sorted(load)[1],
+         {"cpus": cpus, "peak_rss_kb": peak, "model_load_s": sorted(load)[1],
           "load_average": os.getloadavg()[0]})
     shutil.rmtree(tmp, ignore_errors=True)
 
@@ -218,7 +223,11 @@ def main():
     parser.add_argument("--baseline", help="another quillet-ocr to run beside BUILD's")
     parser.add_argument("--baseline-label", default="baseline")
     parser.add_argument("--out", help="default: BUILD/bench-ocr")
-    parser.add_argument("--cpus", default="8-11", help="four CPUs for the runs (taskset list)")
+    parser.add_argument("--cpus", default="8-11",
+                        help="four CPUs for the runs (taskset list); twelve with --concurrent")
+    parser.add_argument("--concurrent", action="store_true",
+                        help="run quillet-ocr, the baseline and the CLI at the same time, each "
+                             "on four of the CPUs (faster; they share memory bandwidth)")
     parser.add_argument("--no-apps", action="store_true", help="rendered crops only")
     parser.add_argument("--no-cli", action="store_true")
     parser.add_argument("--no-quillet", action="store_true", help="baseline and CLI only")
@@ -230,8 +239,8 @@ def main():
     build = os.path.abspath(opts.build)
     out = os.path.abspath(opts.out or os.path.join(build, "bench-ocr"))
     cpus = cpu_list(opts.cpus)
-    if len(cpus) < 4:
-        parser.error("--cpus needs four CPUs")
+    if len(cpus) < (12 if opts.concurrent else 4):
+        parser.error("--cpus needs four CPUs, twelve with --concurrent")
     tool = find_tool(build, "quillet-ocr")
     render = find_tool(build, "quillet-ocr-render-corpus")
     if not render or (not tool and not opts.no_quillet):
@@ -258,13 +267,26 @@ def main():
     rows = rows[::opts.every]
     log(f"{len(rows)} crops")
 
+    jobs = []
     if not opts.no_quillet:
-        bench_quillet("quillet-ocr", tool, rows, corpus_dir, results, cpus, env)
+        jobs.append(lambda use: bench_quillet("quillet-ocr", tool, rows, corpus_dir, results,
+                                              use, env))
     if opts.baseline:
-        bench_quillet(opts.baseline_label, os.path.abspath(opts.baseline), rows, corpus_dir,
-                      results, cpus, env)
+        jobs.append(lambda use: bench_quillet(opts.baseline_label, os.path.abspath(opts.baseline),
+                                              rows, corpus_dir, results, use, env))
     if not opts.no_cli:
-        bench_cli(rows, corpus_dir, results, cpus, dict(env, OMP_THREAD_LIMIT="1"))
+        jobs.append(lambda use: bench_cli(rows, corpus_dir, results, use,
+                                          dict(env, OMP_THREAD_LIMIT="1")))
+    if opts.concurrent:
+        threads = [threading.Thread(target=job, args=(cpus[4 * k:4 * k + 4],))
+                   for k, job in enumerate(jobs)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+    else:
+        for job in jobs:
+            job(cpus[:4])
     report = subprocess.run([sys.executable, os.path.join(HERE, "evaluate.py"), out],
                             check=True, capture_output=True, text=True).stdout
     with open(os.path.join(out, "report.md"), "w", encoding="utf-8") as f:
