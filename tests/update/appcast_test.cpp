@@ -113,11 +113,27 @@ TEST(Appcast, BrokenAndHostileFeedsAreErrors) {
     }
 }
 
-TEST(Appcast, NewestWithABadLinkIsAnErrorEvenIfOlderOnesAreFine) {
-    EXPECT_EQ(newest(feed("<item><sparkle:version>1</sparkle:version><link>https://e.org/1</link>"
-                          "</item><item><sparkle:version>2</sparkle:version>"
-                          "<link>javascript:x</link></item>")),
-              "error: The download address of version 2 is not a secure web address.");
+// An item that cannot be offered (no secure download address) does not hide an older one
+// that can; only when none can is the feed an error, named by its newest version.
+TEST(Appcast, ABadNewestItemDoesNotHideAGoodOlderOne) {
+    const QByteArray good1 = "<item><sparkle:version>1</sparkle:version>"
+                             "<link>https://e.org/1</link></item>";
+    const QByteArray good3 = "<item><sparkle:version>3</sparkle:version>"
+                             "<link>https://e.org/3</link></item>";
+    const QByteArray bad2 = "<item><sparkle:version>2</sparkle:version>"
+                            "<link>javascript:x</link></item>";
+    const QByteArray bad4 = "<item><sparkle:version>4</sparkle:version>"
+                            "<enclosure url=\"http://e.org/4\"/></item>";
+    const struct {
+        QByteArray items;
+        std::string expected;
+    } cases[] = {
+        {good1 + bad2, "1 https://e.org/1"},
+        {bad2 + good1, "1 https://e.org/1"},
+        {good1 + bad2 + good3 + bad4, "3 https://e.org/3"},
+        {bad2 + bad4, "error: The download address of version 4 is not a secure web address."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(newest(feed(c.items)), c.expected) << c.items.data();
 }
 
 }  // namespace

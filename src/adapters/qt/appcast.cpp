@@ -97,23 +97,25 @@ std::variant<AppcastRelease, QString> newestRelease(const QByteArray& feed) {
     }
     if (!sawRoot) return QStringLiteral("The update feed is not an RSS feed.");
 
-    const Item* newest = nullptr;
-    Version newestVersion;
+    // The newest item that can be offered; an item without a secure download address does
+    // not hide an older one that has one.
+    std::optional<Version> newestListed;
+    std::optional<AppcastRelease> newestUsable;
     for (const Item& item : items) {
         const auto v = versionOf(item);
         if (!v) continue;
-        if (!newest || compare(*v, newestVersion) > 0) {
-            newest = &item;
-            newestVersion = *v;
-        }
+        if (!newestListed || compare(*v, *newestListed) > 0) newestListed = *v;
+        const QUrl url(item.enclosureUrl.isEmpty() ? item.link : item.enclosureUrl,
+                       QUrl::StrictMode);
+        if (!isSecureWebAddress(url)) continue;
+        if (!newestUsable || compare(*v, newestUsable->version) > 0)
+            newestUsable = AppcastRelease{*v, url};
     }
-    if (!newest) return QStringLiteral("The update feed lists no version.");
-    const QString address = newest->enclosureUrl.isEmpty() ? newest->link : newest->enclosureUrl;
-    const QUrl url(address, QUrl::StrictMode);
-    if (!isSecureWebAddress(url))
+    if (!newestListed) return QStringLiteral("The update feed lists no version.");
+    if (!newestUsable)
         return QStringLiteral("The download address of version %1 is not a secure web address.")
-            .arg(QString::fromStdString(newestVersion.toString()));
-    return AppcastRelease{newestVersion, url};
+            .arg(QString::fromStdString(newestListed->toString()));
+    return *newestUsable;
 }
 
 }  // namespace quillet
