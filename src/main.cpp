@@ -159,7 +159,8 @@ int main(int argc, char** argv) {
     std::shared_ptr<AppDelegate> delegate = AppDelegate::make(AppServices{
         mainQueue, log, settings, statusBar, clipboard, sound, screenPermission, accessibility,
         hotkeys, selections, screenCapture, recognizer, *resultPopup, settingsWindow, updater,
-        application, loadableImagePath(resources, "menubar_icon", "png")});
+        application, loadableImagePath(resources, "menubar_icon", "png"),
+        session == DisplaySession::wayland ? nullptr : &keyboardGrabs});
 
     std::weak_ptr<AppDelegate> weak = delegate;
     instance.onCapture = [weak] {

@@ -101,6 +101,21 @@ void AppDelegate::cancelRecognition() {
 
 void AppDelegate::beginRecognition() {
     recognizing_ = true;
+    if (s_.cancelKeys) {
+        // Escape alone, pressed in any application while the recognition runs, cancels it.
+        escapeGrab_ = s_.cancelKeys->createGrab(
+            KeyCombination{kEscapeKeyCode, 0}, [weak = weak_from_this()](const GrabEvent& e) {
+                if (e.type != GrabEventType::keyDown || e.keyCode != kEscapeKeyCode ||
+                    (e.flags & modifier::mask) != 0)
+                    return GrabVerdict::pass;
+                if (auto self = weak.lock())
+                    self->s_.mainQueue.post([weak] {
+                        if (auto d = weak.lock()) d->cancelRecognition();
+                    });
+                return GrabVerdict::consume;
+            });
+        if (escapeGrab_) escapeGrab_->setEnabled(true);
+    }
     if (!statusButton_) return;
     statusButton_->setImage(StatusImage::named(kRecognizingSymbol, "Recognizing"));
     statusButton_->setToolTip(kRecognizingToolTip);
@@ -108,6 +123,7 @@ void AppDelegate::beginRecognition() {
 
 void AppDelegate::endRecognition() {
     recognizing_ = false;
+    escapeGrab_.reset();
     if (!statusButton_) return;
     statusButton_->setImage(restingImage());
     statusButton_->setToolTip(kStandardToolTip);

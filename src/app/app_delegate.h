@@ -12,6 +12,7 @@
 #include "capture/ocr_result.h"
 #include "capture/screen_capture.h"
 #include "hotkey/hotkey_listener.h"
+#include "hotkey/keyboard_grab.h"
 #include "platform/log.h"
 #include "platform/main_queue.h"
 #include "platform/repeating_timer.h"
@@ -42,12 +43,15 @@ struct AppServices {
     Application& application;
     // The resting tray icon from the data directory; nothing when it is missing or unreadable.
     std::optional<std::string> menubarIconPath;
+    // Grabs Escape while a recognition runs, so that Escape cancels it from any application;
+    // nothing where keys cannot be grabbed.
+    KeyboardGrabSource* cancelKeys;
 };
 
 // The tray icon while a recognition runs.
 inline constexpr const char* kRecognizingSymbol = "arrow.triangle.2.circlepath";
 inline constexpr const char* kRecognizingToolTip =
-    "Recognizing text\u2026 \u00B7 Left-click to cancel and capture again";
+    "Recognizing text\u2026 \u00B7 Esc cancels \u00B7 Left-click to cancel and capture again";
 
 class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
   public:
@@ -119,6 +123,7 @@ class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
     std::shared_ptr<RepeatingTimer> permissionCheckTimer_;
     std::weak_ptr<RegionSelection> openSelection_;  // the selection on screen, if any
     bool recognizing_ = false;
+    std::unique_ptr<KeyboardGrab> escapeGrab_;  // while recognizing
 };
 
 }  // namespace quillet

@@ -239,6 +239,37 @@ struct FakeUpdater final : Updater {
     Journal& journal;
 };
 
+// Key grabs the shell asks for; `press` plays a key press into every enabled grab.
+struct FakeKeyGrabs final : KeyboardGrabSource {
+    struct Grab final : KeyboardGrab {
+        Grab(FakeKeyGrabs& o, KeyCombination c, Callback cb)
+            : owner(o), combination(c), callback(std::move(cb)) {
+            owner.live.push_back(this);
+        }
+        ~Grab() override { std::erase(owner.live, this); }
+        void setEnabled(bool on) override { enabled = on; }
+        bool watch(KeyCombination c) override {
+            combination = c;
+            return true;
+        }
+        FakeKeyGrabs& owner;
+        KeyCombination combination;
+        Callback callback;
+        bool enabled = false;
+    };
+    std::unique_ptr<KeyboardGrab> createGrab(KeyCombination c, Callback cb) override {
+        return std::make_unique<Grab>(*this, c, std::move(cb));
+    }
+    // The verdicts of the enabled grabs.
+    std::vector<GrabVerdict> press(std::uint16_t keyCode, std::uint64_t flags = 0) {
+        std::vector<GrabVerdict> verdicts;
+        for (Grab* g : std::vector<Grab*>(live))
+            if (g->enabled) verdicts.push_back(g->callback(GrabEvent{GrabEventType::keyDown, keyCode, flags}));
+        return verdicts;
+    }
+    std::vector<Grab*> live;
+};
+
 struct FakeApplication final : Application {
     void terminate() override { ++terminated; }
     int terminated = 0;
@@ -265,6 +296,7 @@ struct Shell {
     FakeSettingsWindow settingsWindow{journal};
     FakeUpdater updater{journal};
     FakeApplication application;
+    FakeKeyGrabs keyGrabs;
     std::shared_ptr<AppDelegate> delegate;
 
     // Loads the settings from `defaults` as they are now and launches the delegate.
@@ -273,7 +305,7 @@ struct Shell {
         delegate = AppDelegate::make(AppServices{clock, log, *settings, statusBar, clipboard, sound,
                                                  permission, trust, hotkeys, selections, capture,
                                                  recognizer, popup, settingsWindow, updater,
-                                                 application, std::move(iconPath)});
+                                                 application, std::move(iconPath), &keyGrabs});
         delegate->applicationDidFinishLaunching();
     }
     FakeListener& listener() { return *hotkeys.last; }

@@ -206,7 +206,39 @@ TEST(CaptureFlow, ARunningRecognitionShowsOnTheIconAndANewCaptureCancelsIt) {
     shell.recognizer.deliverHeld();
     shell.clock.runPosted();
     EXPECT_EQ(shell.clipboard.text, "Hello\nWorld");
+    EXPECT_TRUE(shell.keyGrabs.live.empty());
     EXPECT_EQ(shell.statusBar.button.image(), StatusImage::file("/bundle/menubar_icon.png"));
+}
+
+// Escape alone, from any application, cancels a running recognition; the key is grabbed
+// only while one runs.
+TEST(CaptureFlow, EscapeCancelsARunningRecognition) {
+    Shell shell;
+    shell.launch();
+    EXPECT_TRUE(shell.keyGrabs.press(kEscapeKeyCode).empty()) << "no grab before a capture";
+    shell.recognizer.hold = true;
+    capture(shell);
+    ASSERT_EQ(shell.keyGrabs.live.size(), 1u);
+    EXPECT_EQ(shell.keyGrabs.live[0]->combination, (KeyCombination{kEscapeKeyCode, 0}));
+    const struct {
+        std::uint16_t key;
+        std::uint64_t flags;
+        GrabVerdict verdict;
+    } presses[] = {
+        {kEscapeKeyCode, modifier::shift, GrabVerdict::pass},
+        {kDefaultKeyCode, 0, GrabVerdict::pass},
+        {kEscapeKeyCode, modifier::capsLock, GrabVerdict::consume},  // locks do not count
+    };
+    for (const auto& p : presses) {
+        shell.journal.clear();
+        EXPECT_EQ(shell.keyGrabs.press(p.key, p.flags), std::vector<GrabVerdict>{p.verdict});
+        shell.clock.runPosted();
+        const bool cancelled = p.verdict == GrabVerdict::consume;
+        EXPECT_EQ(shell.journal, cancelled ? Journal{"cancel recognition"} : Journal{});
+        EXPECT_EQ(shell.delegate->isRecognizing(), !cancelled);
+    }
+    EXPECT_TRUE(shell.keyGrabs.live.empty()) << "the grab ends with the recognition";
+    EXPECT_EQ(shell.statusBar.button.toolTip(), kStandardToolTip);
 }
 
 TEST(CaptureFlow, QuitCancelsARunningRecognitionFirst) {

@@ -36,7 +36,7 @@ struct RealTrayShell {
             fakes.clock, fakes.log, *fakes.settings, tray, fakes.clipboard, fakes.sound,
             fakes.permission, fakes.trust, fakes.hotkeys, fakes.selections, fakes.capture,
             fakes.recognizer, fakes.popup, fakes.settingsWindow, fakes.updater, fakes.application,
-            loadableImagePath(quilletResources(), "menubar_icon", "png")});
+            loadableImagePath(quilletResources(), "menubar_icon", "png"), &fakes.keyGrabs});
         delegate->applicationDidFinishLaunching();
     }
     int selectionsShown() const {
