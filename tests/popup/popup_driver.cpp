@@ -1,7 +1,9 @@
 // Shows the result popup for the end-to-end test and answers commands on standard input, one
 // a line:
 //   show X Y W H TEXT   capture rectangle in global points; "\n" in TEXT is a line break
-//   state               prints "state panel=0|1 monitors=0|1 visible=0|1"
+//   state               prints "state panel=0|1 monitors=0|1 visible=0|1 clicks=N", N the
+//                       number of outside clicks handed to the popup so far (a click the
+//                       popup has seen has been handled when N counts it)
 //   close               closes the panel as its title bar's close button does
 //   quit
 // Each command is answered with one line on standard output.
@@ -56,6 +58,24 @@ std::string unescape(const std::string& s) {
     return out;
 }
 
+// The real watcher, counting the mouse-downs it hands on once their handler has returned.
+class CountingClicks final : public quillet::OutsideClickSource {
+  public:
+    explicit CountingClicks(quillet::OutsideClickSource& inner) : inner_(inner) {}
+    bool start(std::function<void(const quillet::Point&)> onMouseDown) override {
+        return inner_.start([this, onMouseDown = std::move(onMouseDown)](const quillet::Point& p) {
+            onMouseDown(p);
+            ++handled;
+        });
+    }
+    void stop() override { inner_.stop(); }
+    bool running() const override { return inner_.running(); }
+    int handled = 0;
+
+  private:
+    quillet::OutsideClickSource& inner_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,7 +85,8 @@ int main(int argc, char** argv) {
     quillet::QtDefaultsStore defaults(log);
     quillet::QtClipboard clipboard;
     KeepingFactory panels;
-    quillet::OutsideClickWatcherX11 outsideClicks(log);
+    quillet::OutsideClickWatcherX11 watcher(log);
+    CountingClicks outsideClicks(watcher);
     quillet::QtEventMonitors monitors(outsideClicks);
     quillet::QtScreenFrames screens;
     auto popup =
@@ -100,7 +121,8 @@ int main(int argc, char** argv) {
                 auto panel = panels.last.lock();
                 reply(std::string("state panel=") + (popup->hasPanel() ? "1" : "0") +
                       " monitors=" + (popup->hasMonitors() ? "1" : "0") +
-                      " visible=" + (panel && panel->isVisible() ? "1" : "0"));
+                      " visible=" + (panel && panel->isVisible() ? "1" : "0") +
+                      " clicks=" + std::to_string(outsideClicks.handled));
             } else if (command == "close") {
                 if (auto panel = panels.last.lock()) panel->close();
                 reply("closed");
