@@ -8,67 +8,20 @@ known colours sits on the right monitor. The driver runs one selection per case;
 clicks and types. A last case makes RIGHT the primary monitor, so that LEFT has negative x.
 """
 import os
-import queue
 import subprocess
 import sys
-import tempfile
-import threading
-import time
+
+from harness import Failure, Session, check, run_checks
 
 DRIVER = sys.argv[1]
-FAILURES = []
 
 
-def check(condition, message):
-    if not condition:
-        FAILURES.append(message)
-        print("FAIL:", message, flush=True)
-
-
-class Process:
-    """A child whose output lines can be waited for."""
-
-    def __init__(self, args, env):
-        self.proc = subprocess.Popen(args, env=env, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, text=True)
-        self.lines = queue.Queue()
-        self.seen = []
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        for line in self.proc.stdout:
-            self.lines.put(line.strip())
-
-    def wait_for(self, prefix, timeout=20):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            try:
-                line = self.lines.get(timeout=0.1)
-            except queue.Empty:
-                continue
-            self.seen.append(line)
-            if line.startswith(prefix):
-                return line
+def wait_prefix(child, prefix, timeout=20):
+    """The next line of the child that starts with `prefix`, or None when none comes."""
+    try:
+        return child.expect_prefix(prefix, timeout)
+    except Failure:
         return None
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-
-
-def start_xvfb():
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-noreset", "-nolisten", "tcp",
-                             "-screen", "0", "3840x1080x24"], pass_fds=(write_fd,),
-                            stderr=subprocess.DEVNULL)
-    os.close(write_fd)
-    with os.fdopen(read_fd) as f:
-        display = ":" + f.readline().strip()
-    return xvfb, display
 
 
 def pixel(path, x, y):
@@ -84,28 +37,21 @@ def size(path):
     return tuple(int(v) for v in out.split())
 
 
-def main():
-    xvfb, display = start_xvfb()
-    tmp = tempfile.mkdtemp(prefix="quillet-selection-")
-    env = dict(os.environ, DISPLAY=display, XDG_CONFIG_HOME=tmp, QT_QPA_PLATFORM="xcb")
-    env.pop("WAYLAND_DISPLAY", None)
-    children = []
-    try:
-        run = lambda *args: subprocess.run(list(args), env=env, check=True,
-                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        run("xrandr", "--setmonitor", "LEFT", "1920/508x1080/286+0+0", "screen")
-        run("xrandr", "--setmonitor", "RIGHT", "1920/508x1080/286+1920+0", "none")
+def two_monitors():
+    with Session(screens=((1920, 1080), (1920, 1080)), bus=False) as s:
+        s.set_monitors(((1920, 1080), (1920, 1080)), names=["LEFT", "RIGHT"])
+        env = s.env
+        run = lambda *args: s.x(*args)
         screens = subprocess.run([DRIVER, "screens"], env=env, capture_output=True, text=True,
                                  timeout=30).stdout.split("\n")
-        screens = [s for s in screens if s.startswith("screen ")]
+        screens = [line for line in screens if line.startswith("screen ")]
         check(screens == ["screen LEFT 0 0 1920 1080", "screen RIGHT 1920 0 1920 1080"],
               f"Qt sees the two monitors: {screens}")
 
         # Four colours on the right monitor: Qt geometry (2020, 100, 400, 300), split at
         # (2220, 250).
-        pattern = Process([DRIVER, "pattern", "2020", "100", "400", "300"], env)
-        children.append(pattern)
-        check(pattern.wait_for("pattern shown") is not None, "the pattern window comes up")
+        pattern = s.start([DRIVER, "pattern", "2020", "100", "400", "300"], stdin=False)
+        check(wait_prefix(pattern, "pattern shown") is not None, "the pattern window comes up")
         pattern_window = subprocess.run(["xdotool", "search", "--name", "Selection test pattern"],
                                         env=env, capture_output=True, text=True).stdout.split()
 
@@ -129,19 +75,17 @@ def main():
             if pattern_window:
                 # Another application holds the keyboard focus when the selection starts.
                 run("xdotool", "windowfocus", "--sync", pattern_window[0])
-            out = os.path.join(tmp, name + ".png")
-            driver = Process([DRIVER, "select", out], dict(env, **(extra_env or {})))
-            children.append(driver)
-            shown = driver.wait_for("overlays shown")
+            out = os.path.join(s.tmp, name + ".png")
+            driver = s.start([DRIVER, "select", out], stdin=False, env=extra_env)
+            shown = wait_prefix(driver, "overlays shown")
             check(shown is not None, f"{name}: the overlays come up")
             if not extra_env:
                 covered = sorted(overlay_geometries())
                 check(covered == sorted(monitors), f"{name}: overlays cover {covered}")
             actions()
-            result = driver.wait_for("selected") if name.startswith("drag") else \
-                driver.wait_for("cancelled")
-            released = driver.wait_for("released", timeout=10)
-            driver.proc.wait(timeout=10)
+            result = wait_prefix(driver, "selected" if name.startswith("drag") else "cancelled")
+            released = wait_prefix(driver, "released", timeout=10)
+            driver.wait(timeout=10)
             return driver, result, released, out
 
         def drag(start, *points):
@@ -201,26 +145,12 @@ def main():
             check(released is not None, f"{name}: the selector lets go of itself")
 
         # The primary monitor on the right: the left one has negative global x.
-        run("xrandr", "--delmonitor", "LEFT")
-        run("xrandr", "--delmonitor", "RIGHT")
-        run("xrandr", "--setmonitor", "*RIGHT", "1920/508x1080/286+1920+0", "screen")
-        run("xrandr", "--setmonitor", "LEFT", "1920/508x1080/286+0+0", "none")
-        left_pattern = Process([DRIVER, "pattern", "50", "150", "400", "300"], env)
-        children.append(left_pattern)
-        check(left_pattern.wait_for("pattern shown") is not None, "the left pattern comes up")
+        s.set_monitors(((1920, 1080), (1920, 1080)), primary=1, names=["LEFT", "RIGHT"])
+        left_pattern = s.start([DRIVER, "pattern", "50", "150", "400", "300"], stdin=False)
+        check(wait_prefix(left_pattern, "pattern shown") is not None, "the left pattern comes up")
         expect_drag("drag-left-of-primary", drag((100, 200), (200, 300), (300, 400)),
                     "-1820 680 200 200", "200x200 scale 1", 200, 200)
-    finally:
-        for child in children:
-            child.stop()
-        xvfb.terminate()
-        xvfb.wait(timeout=10)
-    if FAILURES:
-        print(f"{len(FAILURES)} failed")
-        return 1
-    print("selection end-to-end: all cases passed")
-    return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    run_checks(two_monitors)
