@@ -9,7 +9,7 @@ changes nothing at all. A successful copy flashes a picture of its own and resto
 import threading
 import time
 
-from harness import (check, Failure, Session, TextWindow, app_windows, ocr_words, region_pixels,
+from harness import (wait_overlay, check, Failure, Session, TextWindow, app_windows, ocr_words, region_pixels,
                      save_screenshot, select_region, wait_clipboard, wait_ui,
                      wait_until, RECOGNITION_TIMEOUT)
 
@@ -28,8 +28,16 @@ class TrayIcon:
     def __init__(self, s):
         self.s = s
         self.rect = s.settled_tray_icon()
-        time.sleep(0.3)  # trayer paints its panel behind the icon
-        self.resting = self.pixels()
+        # The resting picture once trayer has painted its panel behind the icon: the same
+        # pixels in three samples in a row.
+        seen = []
+
+        def steady():
+            seen.append(self.pixels())
+            return len(seen) >= 3 and seen[-1] == seen[-2] == seen[-3]
+
+        wait_ui(steady, what="the resting icon to be drawn")
+        self.resting = seen[-1]
 
     def pixels(self):
         return region_pixels(self.s, self.rect)
@@ -125,12 +133,18 @@ def no_text(s, icon, watcher):
     return flashed
 
 
-def cancelled(s, icon, watcher):
-    ocr_lines = s.app_log().count("Quillet OCR:")
+def cancelled(s, icon, watcher, error_picture):
+    """A cancelled selection changes nothing. What it changed would show before the outcome of
+    a capture made after it (recognitions run one after another and their outcomes come back
+    in order): here the copy of a text window, whose flash is not the error's."""
+    marker = TextWindow(s, ["Marker after a cancel"], x=1100, y=300, title="marker text")
+    x, y, w, h = marker.rect
     for how in ("Escape", "a click without a drag"):
+        s.set_clipboard(MARKER)
+        wait_ui(lambda: s.clipboard() == MARKER, what="the marker on the clipboard")
+        ocr_lines = s.app_log().count("Quillet OCR:")
         start_capture(s)
-        wait_ui(s.overlay_windows, what="the overlay")
-        time.sleep(0.2)
+        wait_overlay(s)
         if how == "Escape":
             s.xdotool("key", "Escape")
         else:
@@ -138,12 +152,16 @@ def cancelled(s, icon, watcher):
             s.xdotool("click", 1)
         wait_ui(lambda: not s.overlay_windows(), what=how + " to end the selection")
         mark = watcher.mark()
-        time.sleep(0.8)  # a flash or a delivery would have shown by now
-        check(watcher.change_since(mark) is None,
+        start_capture(s)
+        select_region(s, x - 8, y - 8, x + w + 8, y + h + 8)
+        wait_clipboard(s, marker.text)
+        check(s.app_log().count("Quillet OCR:") == ocr_lines,
+              f"a selection cancelled by {how} writes no log line")
+        first = wait_ui(lambda: watcher.change_since(mark), what="the copied picture")
+        check(first != error_picture,
               f"a selection cancelled by {how} leaves the icon as it was")
-        check(s.clipboard() == MARKER, f"a selection cancelled by {how} leaves the clipboard")
-    check(s.app_log().count("Quillet OCR:") == ocr_lines,
-          "a cancelled selection writes no log line")
+        wait_ui(lambda: watcher.restored_since(mark), what="the icon to be restored")
+    marker.proc.terminate()
 
 
 def copied(s, icon, watcher, error_picture):
@@ -229,7 +247,7 @@ def main():
         watcher = PictureWatcher(icon)
         try:
             error_picture = no_text(s, icon, watcher)
-            cancelled(s, icon, watcher)
+            cancelled(s, icon, watcher, error_picture)
             copied(s, icon, watcher, error_picture)
         finally:
             watcher.stop()

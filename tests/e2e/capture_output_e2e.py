@@ -5,7 +5,6 @@ the middle of the selection, 8 points below it; its Copy button puts the text on
 clipboard; an outside click closes it and still reaches the window under the pointer; Escape
 closes it. Both: the clipboard already holds the text when the popup appears.
 """
-import time
 
 from harness import (check, Failure, Session, TextWindow, popup_window, save_screenshot, select_region,
                      wait_clipboard, wait_ui, wait_until, RECOGNITION_TIMEOUT)
@@ -59,7 +58,8 @@ def popup_only(s, window):
     s.x("convert", shot, "-fill", "none", "-stroke", "#3478f6", "-draw",
         f"rectangle 40,40 {x2 - x1 + 40},{corners[3] - y1 + 40}", shot)
     print("screenshot (the selection drawn in):", shot)
-    time.sleep(0.5)
+    # The clipboard is set before the popup is shown, in one step: with the popup on screen,
+    # a write to it would have happened.
     check(s.clipboard() == MARKER, "popup only: the clipboard is untouched")
 
     s.xdotool("mousemove", *copy_button(g))

@@ -24,7 +24,8 @@ def capture_and_check(s, window, start, what):
     select_region(s, x - 10, y - 10, x + w + 10, y + h + 10)
     wait_clipboard(s, window.text)
     check(True, f"{what}: the clipboard holds the text ({time.monotonic() - begun:.1f} s)")
-    time.sleep(0.5)  # a popup would be mapped by now
+    # The popup would be shown in the same step that set the clipboard, and its window mapped
+    # before the program answered the clipboard request that read the text.
     check(popup_window(s) is None, f"{what}: no popup in clipboard-only mode")
 
 
@@ -40,7 +41,6 @@ def open_menu_and_choose(s, title):
         return None
 
     rect = wait_ui(menu, what="the tray menu")
-    time.sleep(0.3)  # let the menu paint its items
     words = wait_ui(lambda: [(t, x, y) for t, x, y in ocr_words(s, rect)
                                 if t == title.split()[0]], what=f"{title!r} on screen")
     x, y, w, h = rect

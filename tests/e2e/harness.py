@@ -187,6 +187,47 @@ def stop_process(p):
             p.wait()
 
 
+def _xlib():
+    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XGrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                  ctypes.c_int, ctypes.c_ulong]
+    x11.XGrabPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_uint,
+                                 ctypes.c_int, ctypes.c_int, ctypes.c_ulong, ctypes.c_ulong,
+                                 ctypes.c_ulong]
+    x11.XUngrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XUngrabPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x11
+
+
+def input_grabbed(display_name):
+    """Whether another client holds both the keyboard and the pointer grab (as a selection
+    overlay does once it takes the input): a grab of our own is refused with AlreadyGrabbed.
+    A grab that succeeds is let go at once."""
+    x11 = _xlib()
+    display = x11.XOpenDisplay(display_name.encode())
+    if not display:
+        return False
+    try:
+        root = x11.XDefaultRootWindow(display)
+        already_grabbed, async_mode = 1, 1
+        keyboard = x11.XGrabKeyboard(display, root, 0, async_mode, async_mode, 0)
+        if keyboard == 0:
+            x11.XUngrabKeyboard(display, 0)
+        pointer = x11.XGrabPointer(display, root, 0, 0, async_mode, async_mode, 0, 0, 0)
+        if pointer == 0:
+            x11.XUngrabPointer(display, 0)
+        x11.XSync(display, 0)
+        return keyboard == already_grabbed and pointer == already_grabbed
+    finally:
+        x11.XCloseDisplay(display)
+
+
 def tray_selection_owner(display_name):
     """The owner of the system tray selection of screen 0 on the display, or 0 while none."""
     x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
@@ -696,10 +737,16 @@ class TextWindow:
 
 def select_region(s, x1, y1, x2, y2):
     """Waits for the overlay on every monitor, then drags from (x1, y1) to (x2, y2)."""
+    wait_overlay(s)
+    s.drag(x1, y1, x2, y2)
+
+
+def wait_overlay(s):
+    """Waits until an overlay covers every monitor and holds the keyboard and the pointer."""
     wait_until(lambda: len(s.overlay_windows()) == len(s.screens), timeout=UI_TIMEOUT,
                what="the overlay")
-    time.sleep(0.2)  # the overlay has just been mapped; let it take the pointer
-    s.drag(x1, y1, x2, y2)
+    wait_until(lambda: input_grabbed(s.env["DISPLAY"]), timeout=UI_TIMEOUT,
+               what="the overlay to take the keyboard and the pointer")
 
 
 def wait_ui(predicate, what, timeout=UI_TIMEOUT):

@@ -7,9 +7,8 @@ import re
 import shutil
 import signal
 import subprocess
-import time
 
-from harness import (check, BUILD_DIR, QUILLET, Failure, Session, WindowImage, checkbox_checked,
+from harness import (TextWindow, check, BUILD_DIR, QUILLET, Failure, Session, WindowImage, checkbox_checked,
                      click_text, find_text, settings_window, start_program, tray_menu_choose,
                      wait_until)
 
@@ -116,7 +115,7 @@ def changes_survive_a_restart():
         # ... and acts on them: the stored shortcut (Super+Shift+O) starts a capture, and
         # "Popup Only" shows the text without touching the clipboard.
         s.set_clipboard("left alone")
-        s.show_text_window(["Quillet reads popup text"], x=80, y=80, font_px=18)
+        text_window = TextWindow(s, ["Quillet reads popup text"], x=80, y=80, font_px=18)
         s.xdotool("mousemove", 10, 10)
         s.xdotool("key", "super+shift+o")
         wait_until(s.overlay_windows, what="the shortcut to show the overlay")
@@ -135,9 +134,12 @@ def changes_survive_a_restart():
         click_text(s, "Enable global hotkey", window)
         expect_config(s, hotkeyEnabled=False)
         expect_form(s, window, {"Enable global hotkey": False, "shortcut row": False})
+        # Free means the key reaches the focused window (a grab would take it).
+        s.xdotool("windowfocus", "--sync", text_window.id)
         s.xdotool("key", "super+shift+o")
-        time.sleep(0.5)
-        check(not s.overlay_windows(), "a switched-off shortcut still captures")
+        wait_until(lambda: {"o", "O"} & set(text_window.keys()), timeout=30,
+                   what="the switched-off shortcut's O to reach the focused window")
+        check(not s.overlay_windows(), "a switched-off shortcut starts no capture")
         check(s.app.poll() is None, "the program is still running")
 
 
