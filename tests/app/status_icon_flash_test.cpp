@@ -158,6 +158,26 @@ INSTANTIATE_TEST_SUITE_P(
                  {4.0, "", kStd}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The resting image is whatever the icon shows when a round of flashes begins: a change
+// between rounds (the panel's colours changed, the icon was redrawn) is what the next round
+// restores, never the image of an earlier round.
+TEST(StatusIconFlasher, EachRoundRestoresTheImageItBeganOver) {
+    test::VirtualClock clock;
+    RecordingButton button;
+    StatusIconFlasher flasher(clock, &button);
+    const StatusImage light = StatusImage::file("/bundle/menubar_icon_light.png");
+    for (const StatusImage& resting : {kResting, light, kResting}) {
+        SCOPED_TRACE(resting.filePath);
+        button.setImage(resting);
+        flasher.flash(FlashStyle::copied());
+        clock.advance(0.5);
+        flasher.flash(FlashStyle::error(), "overlapping");
+        clock.advance(5);
+        EXPECT_EQ(button.image(), resting);
+        EXPECT_EQ(button.toolTip(), kStandardToolTip);
+    }
+}
+
 TEST(StatusIconFlasher, WithoutButtonDoesNothing) {
     test::VirtualClock clock;
     StatusIconFlasher flasher(clock, nullptr);

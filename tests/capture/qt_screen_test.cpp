@@ -29,8 +29,24 @@ TEST(QtScreenListTest, ListsQtScreensInOrderWithGlobalFramesAndStableIds) {
     const auto main = list.mainScreen();
     ASSERT_TRUE(main.has_value());
     EXPECT_EQ(main->frame.origin, (Point{0, 0}));
-    // Same name, same id, on every call.
-    EXPECT_EQ(screenDisplayId(qtScreens.front()), screenDisplayId(qtScreens.front()));
+}
+
+// The id is a function of the output's name alone (FNV-1a, 32 bits): the same output has the
+// same id in every run, and other outputs have other ids.
+TEST(QtScreenIdTest, IdsAreFnv1aOfTheOutputName) {
+    const struct {
+        const char* name;
+        quint32 id;
+    } rows[] = {
+        {"", 0x811c9dc5u},     {"a", 0xe40c292cu},    {"foobar", 0xbf9cf968u},
+        {"HDMI-1", 0x1d804bc5u}, {"DP-2", 0x1ebad90au}, {"M0", 0x12df85f8u},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(displayIdForName(QString::fromUtf8(row.name)), row.id);
+    }
+    const QScreen* screen = QGuiApplication::screens().front();
+    EXPECT_EQ(screenDisplayId(screen), displayIdForName(screen->name()));
 }
 
 TEST(QtDisplayGrabTest, UnknownDisplayGivesNone) {

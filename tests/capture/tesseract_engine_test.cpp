@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <vector>
 
 #include "capture/ocr_service.h"
 #include "adapters/qt/qt_image.h"
@@ -60,20 +61,27 @@ QImage renderCrop(const QStringList& lines, const Style& s) {
 
 class TesseractEngineTest : public ::testing::Test {
   protected:
-    // Recognizes through OCRService and waits for the delivery on the main thread.
+    // Recognizes through OCRService and waits for the delivery on the main thread; a request
+    // is delivered exactly once.
     OCRResult recognize(TesseractEngine& engine, const QImage& image) {
         OCRService service(engine, worker, mainQueue);
-        std::optional<OCRResult> result;
+        std::vector<OCRResult> results;
         QEventLoop loop;
         service.recognize(toImage(image), [&](OCRResult r) {
             EXPECT_EQ(QThread::currentThread(), qApp->thread());
-            if (!result) result = std::move(r);
+            results.push_back(std::move(r));
             loop.quit();
         });
         QTimer::singleShot(300000, &loop, &QEventLoop::quit);  // a hang fails, not blocks
         loop.exec();
-        EXPECT_TRUE(result.has_value()) << "no delivery";
-        return result.value_or(OCRError::engine("no delivery"));
+        // A second delivery of the same job is posted before a later job of the worker runs,
+        // so it has arrived once this round trip through the worker is back.
+        QEventLoop drained;
+        worker.run([&] { mainQueue.post([&] { drained.quit(); }); });
+        drained.exec();
+        EXPECT_EQ(results.size(), 1u) << "delivered " << results.size() << " times";
+        if (results.empty()) return OCRError::engine("no delivery");
+        return results.front();
     }
 
     WorkerThreadQueue worker;  // outlives the engines below
