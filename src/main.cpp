@@ -27,7 +27,8 @@
 #include "adapters/qt/qt_main_queue.h"
 #include "adapters/posix/syslog_log.h"
 #include "adapters/x11/outside_click_watcher_x11.h"
-#include "adapters/x11/tray_colors_x11.h"
+#include "adapters/x11/tray_look_x11.h"
+#include "adapters/x11/window_state_x11.h"
 #include "adapters/widgets/qt_event_monitors.h"
 #include "adapters/qt/qt_clipboard.h"
 #include "adapters/widgets/qt_popup_panel.h"
@@ -93,7 +94,8 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("quillet");
-    QApplication::setApplicationDisplayName("Quillet");
+    // No display name: Qt would append it to every window title on X11 ("Quillet Settings —
+    // Quillet"); each window's title names the program already.
     QApplication::setApplicationVersion(QUILLET_VERSION);
     QGuiApplication::setDesktopFileName(QUILLET_APP_ID);
     // A tray program: closing its last window must not end it.
@@ -117,7 +119,15 @@ int main(int argc, char** argv) {
     if (auto icon = resources.pathForResource("AppIcon", "svg")) {
         QApplication::setWindowIcon(QIcon(QString::fromStdString(*icon)));
     }
-    QtStatusBar statusBar(resources, log, systemTrayForegroundColor);
+    // The tray icon's colour: what the XEmbed tray asks for, else one that stands out from the
+    // panel's pixels behind the icon (StatusNotifierItem hosts colour the named icon).
+    QtStatusBar* bar = nullptr;
+    X11TrayLook trayLook([&bar] {
+        if (bar) bar->refreshIcon();
+    });
+    QtStatusBar statusBar(resources, log, [&trayLook] { return trayLook.foreground(); });
+    statusBar.setOnIconWindow([&trayLook](QWindow* window) { trayLook.watch(window); });
+    bar = &statusBar;
     CanberraSound sound([] { QApplication::beep(); });
     const DisplaySession session = displaySession();
     QtClipboard clipboard(session == DisplaySession::wayland
@@ -128,7 +138,8 @@ int main(int argc, char** argv) {
 
     X11AccessibilityTrust accessibility;
     X11KeyboardGrabSource keyboardGrabs(log);
-    GlobalHotkeyFactory hotkeys(accessibility, keyboardGrabs, mainQueue, log);
+    ShortcutStatus shortcutStatus;
+    GlobalHotkeyFactory hotkeys(accessibility, keyboardGrabs, mainQueue, log, &shortcutStatus);
 
     auto frozenScreens = std::make_shared<FrozenScreens>();
     const std::unique_ptr<ScreenPictures> screenPictures = screenPicturesFor(session, log);
@@ -145,13 +156,14 @@ int main(int argc, char** argv) {
 
     OutsideClickWatcherX11 outsideClicks(log);
     QtEventMonitors eventMonitors(outsideClicks);
-    QtPopupPanelFactory popupPanels;
+    QtPopupPanelFactory popupPanels(keepOutOfTaskbarAndPager);
     QtScreenFrames screenFrames;
     std::shared_ptr<ResultPopup> resultPopup = ResultPopup::create(
         mainQueue, defaults, clipboard, popupPanels, eventMonitors, screenFrames);
 
     SettingsWindowController settingsWindow(
         settings, [&settings](QWidget* parent) { return makeHotkeyRecorder(settings, parent); });
+    settingsWindow.setShortcutStatus(&shortcutStatus);
     AppcastUpdater updater(mainQueue, log, [&statusBar](const QString& title, const QString& text) {
         if (QSystemTrayIcon* tray = statusBar.trayIcon()) tray->showMessage(title, text);
     });

@@ -5,20 +5,52 @@
 namespace quillet {
 
 namespace {
-constexpr const char* kNotTrusted = "GlobalHotkey: Accessibility permission not yet granted";
-constexpr const char* kGrabFailed =
-    "GlobalHotkey: Failed to create event tap \u2014 Accessibility permission likely denied";
+constexpr const char* kNotTrusted =
+    "GlobalHotkey: the desktop has not yet allowed Quillet to watch the keyboard";
+constexpr const char* kNotTrustedNote = "The desktop has not allowed Quillet to watch the keyboard.";
+constexpr const char* kNoKeyGrabs =
+    "GlobalHotkey: this session does not let programs grab keys; bind \"quillet --capture\" "
+    "to a key in the desktop's keyboard settings";
+constexpr const char* kNoKeyGrabsNote =
+    "This desktop does not let programs grab keys: bind \u201Cquillet --capture\u201D to a key "
+    "in its keyboard settings.";
 }  // namespace
+
+// The combination in the words a Linux desktop uses, for the refusal messages.
+std::string GlobalHotkey::combinationName() const {
+    auto written = writeHotkeyString(modifiers_, keyCode_);
+    return keyNamesString(written ? *written : "");
+}
+
+void GlobalHotkey::reportRefusal() {
+    if (!grabs_.grabsKeys()) {
+        log_.write(kNoKeyGrabs);
+        if (status_) status_->setProblem(kNoKeyGrabsNote);
+        return;
+    }
+    const std::string name = combinationName();
+    log_.write("GlobalHotkey: the shortcut " + name +
+               " is taken by another program; choose another one in Quillet's settings");
+    if (status_) status_->setProblem(name + " is taken by another program.");
+}
 
 std::shared_ptr<GlobalHotkey> GlobalHotkey::make(std::function<void()> action,
                                                  AccessibilityTrust& trust, KeyboardGrabSource& grabs,
-                                                 MainQueue& mainQueue, Log& log) {
-    return std::make_shared<GlobalHotkey>(Token{}, std::move(action), trust, grabs, mainQueue, log);
+                                                 MainQueue& mainQueue, Log& log,
+                                                 ShortcutStatus* status) {
+    return std::make_shared<GlobalHotkey>(Token{}, std::move(action), trust, grabs, mainQueue, log,
+                                          status);
 }
 
 GlobalHotkey::GlobalHotkey(Token, std::function<void()> action, AccessibilityTrust& trust,
-                           KeyboardGrabSource& grabs, MainQueue& mainQueue, Log& log)
-    : action_(std::move(action)), trust_(trust), grabs_(grabs), mainQueue_(mainQueue), log_(log) {}
+                           KeyboardGrabSource& grabs, MainQueue& mainQueue, Log& log,
+                           ShortcutStatus* status)
+    : action_(std::move(action)),
+      trust_(trust),
+      grabs_(grabs),
+      mainQueue_(mainQueue),
+      log_(log),
+      status_(status) {}
 
 GlobalHotkey::~GlobalHotkey() { stop(); }
 
@@ -34,8 +66,8 @@ void GlobalHotkey::configure(const std::string& hotkeyString) {
     // combination the listener cannot keep its promise and stops, like a grab that could not
     // be created, so that a later start() tries again.
     if (keyboardGrab_ && !keyboardGrab_->watch(parsed)) {
-        log_.write(kGrabFailed);
         stop();
+        reportRefusal();
     }
 }
 
@@ -43,6 +75,7 @@ void GlobalHotkey::start() {
     if (keyboardGrab_) return;
     if (!trust_.isTrustedPromptingUser()) {
         log_.write(kNotTrusted);
+        if (status_) status_->setProblem(kNotTrustedNote);
         if (onPermissionDenied_) onPermissionDenied_();
         return;
     }
@@ -50,16 +83,19 @@ void GlobalHotkey::start() {
     auto grab = grabs_.createGrab(KeyCombination{keyCode_, modifiers_},
                                [this](const GrabEvent& event) { return handle(event); });
     if (!grab) {
-        log_.write(kGrabFailed);
+        reportRefusal();
         return;
     }
     keyboardGrab_ = std::move(grab);
     keyboardGrab_->setEnabled(true);
+    if (status_) status_->clear();
 }
 
+// Stopping ends a problem too: a shortcut that is off is not expected to work.
 void GlobalHotkey::stop() {
     if (keyboardGrab_) keyboardGrab_->setEnabled(false);
     keyboardGrab_.reset();
+    if (status_) status_->clear();
 }
 
 GrabVerdict GlobalHotkey::handle(const GrabEvent& event) {
@@ -77,7 +113,7 @@ GrabVerdict GlobalHotkey::handle(const GrabEvent& event) {
 }
 
 std::shared_ptr<HotkeyListener> GlobalHotkeyFactory::makeListener(std::function<void()> action) {
-    return GlobalHotkey::make(std::move(action), trust_, grabs_, mainQueue_, log_);
+    return GlobalHotkey::make(std::move(action), trust_, grabs_, mainQueue_, log_, status_);
 }
 
 }  // namespace quillet

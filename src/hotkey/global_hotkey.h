@@ -9,6 +9,7 @@
 #include "hotkey/hotkey_format.h"
 #include "hotkey/hotkey_listener.h"
 #include "hotkey/keyboard_grab.h"
+#include "hotkey/shortcut_status.h"
 #include "platform/log.h"
 #include "platform/main_queue.h"
 
@@ -19,12 +20,15 @@ class GlobalHotkey final : public HotkeyListener,
     struct Token {};
 
   public:
-    // The listener posts work that holds it, so it only exists in a shared_ptr.
+    // The listener posts work that holds it, so it only exists in a shared_ptr. `status`, when
+    // given, receives each outcome of start() and configure() for the settings form.
     static std::shared_ptr<GlobalHotkey> make(std::function<void()> action,
                                               AccessibilityTrust& trust, KeyboardGrabSource& grabs,
-                                              MainQueue& mainQueue, Log& log);
+                                              MainQueue& mainQueue, Log& log,
+                                              ShortcutStatus* status = nullptr);
     GlobalHotkey(Token, std::function<void()> action, AccessibilityTrust& trust,
-                 KeyboardGrabSource& grabs, MainQueue& mainQueue, Log& log);
+                 KeyboardGrabSource& grabs, MainQueue& mainQueue, Log& log,
+                 ShortcutStatus* status = nullptr);
     ~GlobalHotkey() override;  // stops first, so the grab never outlives its listener
     GlobalHotkey(const GlobalHotkey&) = delete;
     GlobalHotkey& operator=(const GlobalHotkey&) = delete;
@@ -41,6 +45,10 @@ class GlobalHotkey final : public HotkeyListener,
 
   private:
     GrabVerdict handle(const GrabEvent& event);
+    std::string combinationName() const;
+    // Says why no grab could be made: another program holds the keys, or the session lets
+    // no program grab keys.
+    void reportRefusal();
 
     std::unique_ptr<KeyboardGrab> keyboardGrab_;
     std::function<void()> action_;
@@ -52,14 +60,15 @@ class GlobalHotkey final : public HotkeyListener,
     KeyboardGrabSource& grabs_;
     MainQueue& mainQueue_;
     Log& log_;
+    ShortcutStatus* status_;
 };
 
 // Makes GlobalHotkey listeners over one grab source and trust query.
 class GlobalHotkeyFactory final : public HotkeyListenerFactory {
   public:
     GlobalHotkeyFactory(AccessibilityTrust& trust, KeyboardGrabSource& grabs, MainQueue& mainQueue,
-                        Log& log)
-        : trust_(trust), grabs_(grabs), mainQueue_(mainQueue), log_(log) {}
+                        Log& log, ShortcutStatus* status = nullptr)
+        : trust_(trust), grabs_(grabs), mainQueue_(mainQueue), log_(log), status_(status) {}
     std::shared_ptr<HotkeyListener> makeListener(std::function<void()> action) override;
 
   private:
@@ -67,6 +76,7 @@ class GlobalHotkeyFactory final : public HotkeyListenerFactory {
     KeyboardGrabSource& grabs_;
     MainQueue& mainQueue_;
     Log& log_;
+    ShortcutStatus* status_;
 };
 
 }  // namespace quillet

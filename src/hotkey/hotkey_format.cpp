@@ -31,13 +31,14 @@ struct ModifierSymbol {
     std::uint64_t bit;
     std::string_view written;
     std::string_view symbol;
+    std::string_view keyName;  // as the Linux desktop names the key
 };
 // In the canonical writing order.
 constexpr ModifierSymbol kModifierOrder[] = {
-    {modifier::command, "cmd", "\u2318"},
-    {modifier::shift, "shift", "\u21E7"},
-    {modifier::control, "ctrl", "\u2303"},
-    {modifier::option, "alt", "\u2325"},
+    {modifier::command, "cmd", "\u2318", "Super"},
+    {modifier::shift, "shift", "\u21E7", "Shift"},
+    {modifier::control, "ctrl", "\u2303", "Ctrl"},
+    {modifier::option, "alt", "\u2325", "Alt"},
 };
 
 std::optional<std::uint64_t> modifierBit(std::string_view piece) {
@@ -111,6 +112,19 @@ std::string displayString(std::string_view hotkeyString) {
         }
     }
     return out;
+}
+
+std::string keyNamesString(std::string_view hotkeyString) {
+    const KeyCombination combination = parseHotkeyString(hotkeyString);
+    std::string out;
+    for (const auto& m : kModifierOrder) {
+        if (combination.modifiers & m.bit) {
+            out += m.keyName;
+            out += '+';
+        }
+    }
+    const auto key = keyName(combination.keyCode);
+    return out + uppercased(key ? *key : "o");
 }
 
 }  // namespace quillet

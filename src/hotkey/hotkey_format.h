@@ -55,4 +55,9 @@ std::optional<std::string> keyName(std::uint16_t keyCode);
 // in the order of the pieces, joined with nothing between them ("cmd+shift+o" is ⌘⇧O).
 std::string displayString(std::string_view hotkeyString);
 
+// The form Linux desktops print in messages and keyboard settings: modifiers by their key
+// names (Super, Shift, Ctrl, Alt) in the canonical order, then the key uppercased, joined
+// with "+" ("cmd+shift+o" is Super+Shift+O).
+std::string keyNamesString(std::string_view hotkeyString);
+
 }  // namespace quillet

@@ -11,9 +11,17 @@
 namespace quillet {
 namespace {
 
-constexpr const char* kNotTrusted = "GlobalHotkey: Accessibility permission not yet granted";
-constexpr const char* kGrabFailed =
-    "GlobalHotkey: Failed to create event tap — Accessibility permission likely denied";
+constexpr const char* kNotTrusted =
+    "GlobalHotkey: the desktop has not yet allowed Quillet to watch the keyboard";
+constexpr const char* kTakenCmdShiftO =
+    "GlobalHotkey: the shortcut Super+Shift+O is taken by another program; choose another one "
+    "in Quillet's settings";
+constexpr const char* kTakenCtrlAltK =
+    "GlobalHotkey: the shortcut Ctrl+Alt+K is taken by another program; choose another one in "
+    "Quillet's settings";
+constexpr const char* kNoKeyGrabs =
+    "GlobalHotkey: this session does not let programs grab keys; bind \"quillet --capture\" to a "
+    "key in the desktop's keyboard settings";
 
 constexpr std::uint64_t kCmd = modifier::command;
 constexpr std::uint64_t kShift = modifier::shift;
@@ -65,7 +73,7 @@ class FakeGrabs final : public KeyboardGrabSource {
 
     std::unique_ptr<KeyboardGrab> createGrab(KeyCombination combination, Callback callback) override {
         ++creations;
-        if (refuse) return nullptr;
+        if (refuse || !sessionGrabsKeys) return nullptr;
         auto state = std::make_shared<State>();
         state->watched.push_back(combination);
         state->callback = std::move(callback);
@@ -85,7 +93,10 @@ class FakeGrabs final : public KeyboardGrabSource {
         return current().callback(GrabEvent{GrabEventType::keyDown, keyCode, flags});
     }
 
+    bool grabsKeys() const override { return sessionGrabsKeys; }
+
     bool refuse = false;
+    bool sessionGrabsKeys = true;
     std::optional<KeyCombination> refuseWatch;
     int creations = 0;
     int enableCalls = 0;
@@ -99,8 +110,9 @@ struct GlobalHotkeyTest : ::testing::Test {
     test::RecordingLog log;
     int actions = 0;
     int denials = 0;
+    ShortcutStatus status;
     std::shared_ptr<GlobalHotkey> hotkey =
-        GlobalHotkey::make([this] { ++actions; }, trust, grabs, clock, log);
+        GlobalHotkey::make([this] { ++actions; }, trust, grabs, clock, log, &status);
     void SetUp() override {
         hotkey->setOnPermissionDenied([this] { ++denials; });
     }
@@ -164,16 +176,59 @@ TEST_F(GlobalHotkeyTest, UntrustedStartWithoutHandlerOnlyLogs) {
 }
 
 TEST_F(GlobalHotkeyTest, RefusedGrabLogsWithoutDenialAndRetriesOnNextStart) {
+    std::vector<std::string> announced;
+    Subscription watching =
+        status.onChange([&announced](const std::string& p) { announced.push_back(p); });
     grabs.refuse = true;
     hotkey->start();
     EXPECT_FALSE(hotkey->isRunning());
     EXPECT_EQ(denials, 0);
-    EXPECT_EQ(log.lines, std::vector<std::string>{kGrabFailed});
+    EXPECT_EQ(log.lines, std::vector<std::string>{kTakenCmdShiftO});
+    EXPECT_EQ(status.problem(), "Super+Shift+O is taken by another program.");
 
     grabs.refuse = false;
     hotkey->start();
     EXPECT_EQ(trust.prompts, 2);
     EXPECT_TRUE(hotkey->isRunning());
+    EXPECT_EQ(status.problem(), "");  // the note goes once the shortcut works
+    EXPECT_EQ(announced, (std::vector<std::string>{
+                             "Super+Shift+O is taken by another program.", ""}));
+}
+
+// Each refusal says what really happened: the named keys are held by another program, the
+// session gives no program key grabs, or the desktop has not allowed watching the keyboard.
+TEST_F(GlobalHotkeyTest, RefusalsNameTheirCauseInTheLogAndTheNote) {
+    struct Case {
+        const char* name;
+        bool trusted;
+        bool sessionGrabsKeys;
+        const char* hotkey;
+        std::string line;
+        std::string note;
+    };
+    const Case cases[] = {
+        {"taken", true, true, "ctrl+alt+k", kTakenCtrlAltK,
+         "Ctrl+Alt+K is taken by another program."},
+        {"no grabs", true, false, "cmd+shift+o", kNoKeyGrabs,
+         "This desktop does not let programs grab keys: bind \u201Cquillet --capture\u201D to a "
+         "key in its keyboard settings."},
+        {"untrusted", false, true, "cmd+shift+o", kNotTrusted,
+         "The desktop has not allowed Quillet to watch the keyboard."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.lines.clear();
+        trust.trusted = c.trusted;
+        grabs.refuse = c.trusted && c.sessionGrabsKeys;
+        grabs.sessionGrabsKeys = c.sessionGrabsKeys;
+        hotkey->configure(c.hotkey);
+        hotkey->start();
+        EXPECT_FALSE(hotkey->isRunning());
+        EXPECT_EQ(log.lines, std::vector<std::string>{c.line});
+        EXPECT_EQ(status.problem(), c.note);
+        hotkey->stop();  // a shortcut switched off has no problem to show
+        EXPECT_EQ(status.problem(), "");
+    }
 }
 
 TEST_F(GlobalHotkeyTest, MatchesExactlyOverTheFourModifiers) {
@@ -273,7 +328,8 @@ TEST_F(GlobalHotkeyTest, RefusedCombinationWhileRunningStopsWithTheFailureLine) 
     hotkey->configure("ctrl+alt+k");
     EXPECT_FALSE(hotkey->isRunning());
     EXPECT_EQ(grabs.installedCount(), 0);
-    EXPECT_EQ(log.lines, std::vector<std::string>{kGrabFailed});
+    EXPECT_EQ(log.lines, std::vector<std::string>{kTakenCtrlAltK});
+    EXPECT_EQ(status.problem(), "Ctrl+Alt+K is taken by another program.");
     EXPECT_EQ(hotkey->keyCode(), kK);
 }
 

@@ -56,6 +56,22 @@ TEST(HotkeyFormat, ParsesAndDisplaysLeniently) {
     }
 }
 
+// Messages name the keys as Linux keyboards label them, in the canonical order whatever
+// order the string had, and only the key that is really grabbed.
+TEST(HotkeyFormat, KeyNamesUseLinuxModifierNames) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"cmd+shift+o", "Super+Shift+O"},
+        {"alt+ctrl+shift+cmd+5", "Super+Shift+Ctrl+Alt+5"},
+        {"option+k", "Alt+K"},
+        {"ctrl+space", "Ctrl+O"},  // an unknown key leaves the default key
+        {"z", "Z"},
+    };
+    for (const auto& [text, names] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(keyNamesString(text), names);
+    }
+}
+
 TEST(HotkeyFormat, KeyTableHasExactlyTheLettersAndDigits) {
     std::set<std::uint16_t> codes;
     std::set<std::string> names;

@@ -8,7 +8,8 @@ from harness import Session, test_program, wait_until
 
 DRIVER = test_program("hotkey_driver")
 HOLDER = test_program("grab_holder_x11")
-FAILED = "GlobalHotkey: Failed to create event tap — Accessibility permission likely denied"
+FAILED = ("GlobalHotkey: the shortcut Super+Shift+O is taken by another program; choose another "
+          "one in Quillet's settings")
 
 X_O, X_A, X_K = 32, 38, 45
 SHIFT, LOCK, CONTROL, MOD1, MOD2, MOD3, MOD4 = 0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x40

@@ -11,7 +11,8 @@ namespace quillet {
 namespace {
 
 // Without an X11 connection (here Qt's offscreen platform, for users a Wayland session)
-// there is no key grab: the listener reports the failed grab and stays stopped.
+// there is no key grab: the listener says so, points to the desktop's own shortcut settings
+// and stays stopped.
 TEST(X11KeyboardGrab, WithoutX11TheListenerReportsTheFailedGrab) {
     test::RecordingLog log;
     QtMainQueue mainQueue;
@@ -27,9 +28,10 @@ TEST(X11KeyboardGrab, WithoutX11TheListenerReportsTheFailedGrab) {
     listener->setOnPermissionDenied([&denied] { denied = true; });
     listener->start();
     EXPECT_FALSE(denied);
-    EXPECT_EQ(log.lines,
-              std::vector<std::string>{"GlobalHotkey: Failed to create event tap — Accessibility "
-                                       "permission likely denied"});
+    EXPECT_FALSE(grabs.grabsKeys());
+    EXPECT_EQ(log.lines, std::vector<std::string>{
+                             "GlobalHotkey: this session does not let programs grab keys; bind "
+                             "\"quillet --capture\" to a key in the desktop's keyboard settings"});
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 
 - the installed files are exactly the program's layout under the prefix /usr;
 - the desktop file passes desktop-file-validate, the metainfo appstreamcli validate;
-- the desktop file's Exec and Icon name an installed program and an installed icon;
+- the desktop file's Exec and Icon name an installed program and an installed icon, and it is
+  D-Bus activatable through the installed session service, which starts the installed program
+  under the application id;
+- the tray icon and the symbols are installed as symbolic icons of the hicolor theme, each a
+  one-colour SVG that hosts can recolour;
 - the installed quillet finds the bundle installed beside it, not the one in the build tree;
 - the .deb holds the same layout and depends on the package of every library the two
   executables link, plus the run-time packages, and recommends the other 13 language packs.
@@ -40,6 +44,8 @@ EXPECTED = {
     f"usr/share/icons/hicolor/scalable/apps/{APP_ID}.svg",
     f"usr/share/applications/{APP_ID}.desktop",
     f"usr/share/metainfo/{APP_ID}.metainfo.xml",
+    f"usr/share/dbus-1/services/{APP_ID}.service",
+    *(f"usr/share/icons/hicolor/symbolic/apps/{APP_ID}-{s}-symbolic.svg" for s in ["tray", *SYMBOLS]),
 }
 
 failures = []
@@ -92,6 +98,21 @@ def check_installed(build, cmake, root):
     check(execs and all(e == "quillet" for e in execs), f"desktop Exec lines {execs}")
     icon = re.search(r"^Icon=(.*)$", entry, re.M)
     check(icon and icon.group(1) == APP_ID, "desktop Icon is not the application id")
+    check(re.search(r"^DBusActivatable=true$", entry, re.M), "desktop file is not D-Bus activatable")
+    service = open(os.path.join(root, f"usr/share/dbus-1/services/{APP_ID}.service")).read()
+    check(re.search(rf"^Name={re.escape(APP_ID)}$", service, re.M), f"service Name in {service!r}")
+    check(re.search(r"^Exec=/usr/bin/quillet$", service, re.M), f"service Exec in {service!r}")
+    check(service.startswith("[D-BUS Service]"), "service file has no [D-BUS Service] group")
+    for name in ["tray", *SYMBOLS]:
+        svg = open(os.path.join(root, "usr/share/icons/hicolor/symbolic/apps",
+                                f"{APP_ID}-{name}-symbolic.svg")).read()
+        # The recolouring convention: the colour comes from one style class, every shape is
+        # filled with it (hosts replace fills; strokes would keep their colour).
+        check('id="current-color-scheme"' in svg and 'class="ColorScheme-Text"' in svg,
+              f"{name}: no recolourable style")
+        check("stroke" not in svg, f"{name}: a symbolic icon with strokes")
+        fills = set(re.findall(r'fill="([^"]+)"', svg))
+        check(fills == {"currentColor"}, f"{name}: fills {fills}")
     meta = open(metainfo).read()
     check(f"<id>{APP_ID}</id>" in meta, "metainfo id is not the application id")
     check(f'<launchable type="desktop-id">{APP_ID}.desktop</launchable>' in meta,

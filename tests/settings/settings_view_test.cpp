@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "hotkey/shortcut_status.h"
 #include "platform/updater.h"
 #include "support/fake_defaults_store.h"
 #include "support/fake_login_item.h"
@@ -36,15 +37,19 @@ struct Form {
     std::unique_ptr<SettingsView> view;
 
     explicit Form(Updater* updater = nullptr,
-                  std::function<void(test::FakeDefaultsStore&)> prepare = {}) {
+                  std::function<void(test::FakeDefaultsStore&)> prepare = {},
+                  ShortcutStatus* status = nullptr) {
         if (prepare) prepare(store);
         settings = std::make_unique<Settings>(store, loginItem);
-        view = std::make_unique<SettingsView>(*settings, updater, [this](QWidget* parent) {
-            ++recordersMade;
-            auto* recorder = new QLineEdit(parent);
-            recorder->setObjectName("recorder");
-            return recorder;
-        });
+        view = std::make_unique<SettingsView>(
+            *settings, updater,
+            [this](QWidget* parent) {
+                ++recordersMade;
+                auto* recorder = new QLineEdit(parent);
+                recorder->setObjectName("recorder");
+                return recorder;
+            },
+            nullptr, status);
         view->resize(380, 600);
         view->show();
         QApplication::processEvents();
@@ -167,6 +172,40 @@ TEST(SettingsView, ShortcutRowAppearsAndDisappearsWithItsToggle) {
     EXPECT_EQ(form.recordersMade, 2) << "each appearance has a fresh recorder";
     form.settings->setHotkeyEnabled(true);  // unchanged: the same row stays
     EXPECT_EQ(form.recordersMade, 2);
+}
+
+// A shortcut that could not be registered has its reason right under the recorder, from the
+// moment the row appears and whenever the reason changes; it goes with the row.
+TEST(SettingsView, ShortcutNoteShowsWhyTheShortcutCouldNotBeRegistered) {
+    ShortcutStatus status;
+    status.setProblem("Super+Shift+O is taken by another program.");
+    Form form(nullptr, {}, &status);
+    auto note = [&form]() -> QLabel* {
+        auto* label = form.child<QLabel>("shortcutNote");
+        return label && label->isVisibleTo(form.view.get()) ? label : nullptr;
+    };
+    EXPECT_EQ(note(), nullptr) << "no row, no note";
+
+    form.settings->setHotkeyEnabled(true);
+    ASSERT_NE(note(), nullptr);
+    EXPECT_EQ(note()->text(), "Super+Shift+O is taken by another program.");
+    EXPECT_GT(note()->mapTo(form.view.get(), QPoint()).y(),
+              form.child("recorder")->mapTo(form.view.get(), QPoint()).y());
+
+    status.clear();
+    EXPECT_EQ(note(), nullptr) << "a working shortcut has no note";
+    status.setProblem("Ctrl+Alt+K is taken by another program.");
+    ASSERT_NE(note(), nullptr);
+    EXPECT_EQ(note()->text(), "Ctrl+Alt+K is taken by another program.");
+
+    form.settings->setHotkeyEnabled(false);
+    EXPECT_EQ(note(), nullptr);
+    processDeferredDeletes();
+    EXPECT_EQ(form.child<QLabel>("shortcutNote"), nullptr) << "the note is gone with its row";
+    status.setProblem("still refused");  // announcing to a form without the row is harmless
+    form.settings->setHotkeyEnabled(true);
+    ASSERT_NE(note(), nullptr);
+    EXPECT_EQ(note()->text(), "still refused");
 }
 
 // The shell switches the shortcut off again while the change to on is being announced (no

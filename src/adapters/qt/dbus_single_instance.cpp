@@ -12,6 +12,14 @@ namespace {
 const QString kService = QStringLiteral(QUILLET_APP_ID);
 const QString kPath = QStringLiteral("/") + QString(QUILLET_APP_ID).replace('.', '/');
 const QString kInterface = QStringLiteral("io.github.quillet.Quillet");
+
+const QString kOtherUser = QStringLiteral("Quillet takes requests from its own user only");
+
+// Whether a call comes from a process of this user.
+bool fromThisUser(const QDBusConnection& connection, const QDBusMessage& message) {
+    const auto uid = connection.interface()->serviceUid(message.service());
+    return uid.isValid() && uid.value() == ::getuid();
+}
 }  // namespace
 
 CommandLine CommandLine::parse(const QStringList& arguments) {
@@ -47,12 +55,17 @@ DBusSingleInstance::Role DBusSingleInstance::claim(LaunchRequest request) {
         return Role::standalone;
     }
     auto* iface = bus.interface();
+    // The object is on the bus before the name: when the bus started this process for a call,
+    // it delivers that call as soon as the name is taken.
+    if (!application_) application_ = new FreedesktopApplication(this);
+    bus.registerObject(kPath, this,
+                       QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAdaptors);
     const auto reply = iface->registerService(kService, QDBusConnectionInterface::DontQueueService,
                                               QDBusConnectionInterface::DontAllowReplacement);
     if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
-        bus.registerObject(kPath, kInterface, this, QDBusConnection::ExportScriptableSlots);
         return Role::primary;
     }
+    bus.unregisterObject(kPath);
     // Someone holds the name. Only hand the request to an instance of this same user.
     const auto owner = iface->serviceOwner(kService);
     const auto uid = owner.isValid() ? iface->serviceUid(owner.value()) : QDBusReply<uint>();
@@ -75,10 +88,8 @@ DBusSingleInstance::Role DBusSingleInstance::claim(LaunchRequest request) {
 }
 
 bool DBusSingleInstance::callerIsThisUser() {
-    if (!calledFromDBus()) return true;
-    const auto uid = connection().interface()->serviceUid(message().service());
-    if (uid.isValid() && uid.value() == ::getuid()) return true;
-    sendErrorReply(QDBusError::AccessDenied, "Quillet takes requests from its own user only");
+    if (!calledFromDBus() || fromThisUser(connection(), message())) return true;
+    sendErrorReply(QDBusError::AccessDenied, kOtherUser);
     return false;
 }
 
@@ -88,6 +99,32 @@ void DBusSingleInstance::Capture() {
 
 void DBusSingleInstance::ShowSettings() {
     if (callerIsThisUser() && onSettings) onSettings();
+}
+
+FreedesktopApplication::FreedesktopApplication(DBusSingleInstance* instance)
+    : QDBusAbstractAdaptor(instance), instance_(instance) {}
+
+bool FreedesktopApplication::callerIsThisUser() {
+    if (!calledFromDBus() || fromThisUser(connection(), message())) return true;
+    sendErrorReply(QDBusError::AccessDenied, kOtherUser);
+    return false;
+}
+
+void FreedesktopApplication::Activate(const QVariantMap&) { callerIsThisUser(); }
+
+void FreedesktopApplication::Open(const QStringList&, const QVariantMap&) { callerIsThisUser(); }
+
+void FreedesktopApplication::ActivateAction(const QString& name, const QVariantList&,
+                                            const QVariantMap&) {
+    if (name != "capture" && name != "settings") {
+        if (calledFromDBus()) {
+            sendErrorReply(QDBusError::InvalidArgs, "Quillet has no action named " + name);
+        }
+        return;
+    }
+    if (!callerIsThisUser()) return;
+    if (name == "capture" && instance_->onCapture) instance_->onCapture();
+    if (name == "settings" && instance_->onSettings) instance_->onSettings();
 }
 
 }  // namespace quillet

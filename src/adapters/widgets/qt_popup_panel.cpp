@@ -24,9 +24,11 @@ QString qstr(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 QtPopupPanel::QtPopupPanel(const PanelContent& content, PanelCallbacks callbacks,
-                           std::shared_ptr<QMargins> knownFrame)
+                           std::shared_ptr<QMargins> knownFrame,
+                           std::function<void(QWindow*)> beforeShow)
     : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint),
       knownFrame_(std::move(knownFrame)),
+      beforeShow_(std::move(beforeShow)),
       callbacks_(std::move(callbacks)),
       text_(new QPlainTextEdit(this)),
       copy_(new QPushButton(qstr(kCopyTitle), this)) {
@@ -123,6 +125,10 @@ void QtPopupPanel::moveTo(const Point& origin) {
 }
 
 void QtPopupPanel::showAndActivate() {
+    if (beforeShow_ && !isVisible()) {
+        winId();  // the native window the states are set on, before it is mapped
+        beforeShow_(windowHandle());
+    }
     QWidget::show();
     shown_ = true;
     raise();
@@ -139,7 +145,7 @@ void QtPopupPanel::setCopyButtonTitle(const std::string& title) { copy_->setText
 
 std::shared_ptr<PopupPanel> QtPopupPanelFactory::createPanel(const PanelContent& content,
                                                              PanelCallbacks callbacks) {
-    auto* panel = new QtPopupPanel(content, std::move(callbacks), knownFrame_);
+    auto* panel = new QtPopupPanel(content, std::move(callbacks), knownFrame_, beforeShow_);
     return std::shared_ptr<QtPopupPanel>(panel, [](QtPopupPanel* p) { p->deleteLater(); });
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 #include <QMargins>
 #include <QWidget>
+#include <functional>
+#include <memory>
 
 #include "popup/popup_ports.h"
 
 class QPlainTextEdit;
+class QWindow;
 class QPushButton;
 
 namespace quillet {
@@ -18,7 +21,8 @@ class QtPopupPanel final : public QWidget, public PopupPanel {
     // `knownFrame` holds the window frame's margins as last seen on any panel; it stands in
     // for this panel's frame until the window manager has framed it.
     QtPopupPanel(const PanelContent& content, PanelCallbacks callbacks,
-                 std::shared_ptr<QMargins> knownFrame = std::make_shared<QMargins>());
+                 std::shared_ptr<QMargins> knownFrame = std::make_shared<QMargins>(),
+                 std::function<void(QWindow*)> beforeShow = {});
 
     Size frameSize() override;
     Rect frame() override;
@@ -41,6 +45,7 @@ class QtPopupPanel final : public QWidget, public PopupPanel {
     QMargins frameMargins() const;
     void checkFrame();
     std::shared_ptr<QMargins> knownFrame_;
+    std::function<void(QWindow*)> beforeShow_;
     bool framed_ = false;  // the window manager has framed this window
     PanelCallbacks callbacks_;
     QPlainTextEdit* text_;
@@ -52,10 +57,15 @@ class QtPopupPanel final : public QWidget, public PopupPanel {
 // Builds QtPopupPanel windows; a released panel is deleted from the event loop.
 class QtPopupPanelFactory final : public PopupPanelFactory {
   public:
+    // `beforeShow` runs on each panel's native window right before every show (the window
+    // system's own states: out of the task list).
+    explicit QtPopupPanelFactory(std::function<void(QWindow*)> beforeShow = {})
+        : beforeShow_(std::move(beforeShow)) {}
     std::shared_ptr<PopupPanel> createPanel(const PanelContent& content,
                                             PanelCallbacks callbacks) override;
 
   private:
+    std::function<void(QWindow*)> beforeShow_;
     std::shared_ptr<QMargins> knownFrame_ = std::make_shared<QMargins>();
 };
 

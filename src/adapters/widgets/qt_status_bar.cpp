@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QFileInfo>
+#include <QIconEngine>
 #include <QImage>
 #include <QKeySequence>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <utility>
 
 namespace quillet {
@@ -65,6 +67,42 @@ QString doubleSizePath(const QString& path) {
     QFileInfo info(path);
     QString candidate = info.path() + "/" + info.completeBaseName() + "@2x." + info.suffix();
     return QFileInfo::exists(candidate) ? candidate : QString();
+}
+
+// An icon that has both a themed name (for hosts that look icons up and colour symbolic ones)
+// and the painted pixmaps (for the XEmbed tray, and for hosts that cannot find the name).
+class NamedIconEngine final : public QIconEngine {
+  public:
+    NamedIconEngine(QString name, QIcon pixmaps) : name_(std::move(name)), icon_(std::move(pixmaps)) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        icon_.paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon_.pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
+        return icon_.pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon_.actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon_.availableSizes(mode, state);
+    }
+    QString iconName() override { return name_; }
+    bool isNull() override { return icon_.isNull(); }
+    QString key() const override { return QStringLiteral("QuilletNamedIcon"); }
+    QIconEngine* clone() const override { return new NamedIconEngine(name_, icon_); }
+
+  private:
+    QString name_;
+    QIcon icon_;
+};
+
+QIcon named(const QString& name, QIcon pixmaps) {
+    if (pixmaps.isNull()) return pixmaps;
+    return QIcon(new NamedIconEngine(name, std::move(pixmaps)));
 }
 
 // Which standard editing slot an application-wide entry without its own action stands for:
@@ -136,6 +174,16 @@ QColor QtStatusBar::templateColor() const {
     return QGuiApplication::palette().color(QPalette::WindowText);
 }
 
+QString QtStatusBar::symbolicName(const StatusImage& image) {
+    const QString app = QStringLiteral(QUILLET_APP_ID);
+    if (!image.filePath.empty()) return app + "-tray-symbolic";
+    return app + "-" + qs(image.symbol) + "-symbolic";
+}
+
+void QtStatusBar::refreshIcon() {
+    if (button_ && button_->hasImage()) button_->repaint();
+}
+
 QIcon QtStatusBar::iconFor(const StatusImage& image) const {
     const QColor color = templateColor();
     QIcon icon;
@@ -149,7 +197,7 @@ QIcon QtStatusBar::iconFor(const StatusImage& image) const {
             if (twice.isNull()) twice = base;
             icon.addPixmap(withRatio(base, 1, color));
             icon.addPixmap(withRatio(twice, 2, color));
-            return icon;
+            return named(symbolicName(image), icon);
         }
         log_.write("Quillet: cannot load the tray icon " + image.filePath +
                    "; showing the \"text.viewfinder\" symbol");
@@ -166,7 +214,7 @@ QIcon QtStatusBar::iconFor(const StatusImage& image) const {
         QImage rendered = renderSvg(qs(*svg), ratio * kPoints);
         if (!rendered.isNull()) icon.addPixmap(withRatio(rendered, ratio, color));
     }
-    return icon;
+    return named(symbolicName(image), icon);
 }
 
 StatusButton* QtStatusBar::createItem(std::function<void(ClickKind)> onClick) {
@@ -176,11 +224,15 @@ StatusButton* QtStatusBar::createItem(std::function<void(ClickKind)> onClick) {
     button_ = std::make_unique<QtStatusButton>(*this);
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { onActivated(reason); });
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    // A panel started with the session may take the tray a moment after this program asked.
+    QTimer::singleShot(trayWaitMs_, this, [this] {
+        const bool available =
+            trayAvailable_ ? trayAvailable_() : QSystemTrayIcon::isSystemTrayAvailable();
+        if (available) return;
         log_.write(
             "Quillet: no system tray is running; the icon will appear when a tray starts. "
             "Until then start a capture with the global shortcut or \"quillet --capture\".");
-    }
+    });
     return button_.get();
 }
 
@@ -296,6 +348,12 @@ bool QtStatusBar::eventFilter(QObject* watched, QEvent* event) {
             }
             break;
         case QEvent::Show:
+            // Qt's XEmbed tray icon is a window of its own; the tray's side watches it.
+            if (onIconWindow_ && watched->isWidgetType() &&
+                watched->objectName() == QLatin1String("QSystemTrayIconSys")) {
+                auto* widget = static_cast<QWidget*>(watched);
+                if (QWindow* window = widget->windowHandle()) onIconWindow_(window);
+            }
             if (!mainMenu_.empty() && watched->isWidgetType()) {
                 auto* widget = static_cast<QWidget*>(watched);
                 if (takesMainMenu(widget)) addMainMenuTo(widget);

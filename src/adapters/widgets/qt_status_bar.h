@@ -18,6 +18,7 @@
 class QAction;
 class QSystemTrayIcon;
 class QWidget;
+class QWindow;
 
 namespace quillet {
 
@@ -32,16 +33,38 @@ class QtStatusButton;
 // middle clicks are not reported.
 //
 // Images: the resting image is a monochrome template PNG and the symbols are SVG files of the
-// data directory (symbols/<name>.svg); both are painted in the panel's text colour (the X11
-// tray's _NET_SYSTEM_TRAY_COLORS when it sets them, else the palette's window text colour) at
-// 18 x 18 points (and twice that for high-density panels).
+// data directory (symbols/<name>.svg). Each icon carries two forms:
+// - the name of the installed symbolic icon (hicolor, "<app id>-tray-symbolic" for the
+//   resting image, "<app id>-<symbol>-symbolic" for a symbol), which StatusNotifierItem hosts
+//   (KDE, GNOME's AppIndicator extension, Xfce, waybar) look up and paint in their own
+//   foreground colour;
+// - pixmaps for the XEmbed tray and for hosts without the icon theme: the image painted in a
+//   colour that contrasts with the panel (the tray's foreground, when it gives one, else the
+//   palette's window text colour) at 18 x 18 points (and twice that for high-density panels).
+//
+// "No tray" is reported only when no tray has appeared a few seconds after the icon was made:
+// a panel that starts with the session takes the tray a moment later.
 class QtStatusBar final : public QObject, public StatusBar {
     Q_OBJECT
   public:
-    // The colour the tray asks its icons to use, when it says (the X11 system tray does).
+    // The colour the icon should have on the tray's panel, when the tray's side knows it.
     using TrayForeground = std::function<std::optional<QColor>()>;
     QtStatusBar(const DataDirectory& resources, Log& log, TrayForeground trayForeground = {},
                 QObject* parent = nullptr);
+
+    // Called with the XEmbed tray icon's window whenever Qt shows it (embedded in a tray).
+    void setOnIconWindow(std::function<void(QWindow*)> callback) {
+        onIconWindow_ = std::move(callback);
+    }
+    // Paints the icon again, after the tray's foreground has changed.
+    void refreshIcon();
+    // How long a tray may take to appear before "no tray" is written, and how to ask.
+    void setTrayWait(int milliseconds, std::function<bool()> trayAvailable) {
+        trayWaitMs_ = milliseconds;
+        trayAvailable_ = std::move(trayAvailable);
+    }
+    // The themed icon name of an image.
+    static QString symbolicName(const StatusImage& image);
     ~QtStatusBar() override;
 
     StatusButton* createItem(std::function<void(ClickKind)> onClick) override;
@@ -76,6 +99,9 @@ class QtStatusBar final : public QObject, public StatusBar {
     ClickKind heldKind_ = ClickKind::other;
     QPointer<QMenu> menu_;
     std::vector<QAction*> mainMenu_;
+    std::function<void(QWindow*)> onIconWindow_;
+    int trayWaitMs_ = 5000;
+    std::function<bool()> trayAvailable_;
 
     friend class QtStatusButton;
 };

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "adapters/widgets/wayland_shortcut_hint.h"
+#include "hotkey/shortcut_status.h"
 #include "platform/updater.h"
 #include "settings/settings.h"
 
@@ -62,10 +63,11 @@ const char* const kHomepage = "https://github.com/quillet/quillet";
 }  // namespace
 
 SettingsView::SettingsView(Settings& settings, Updater* updater, RecorderFactory makeRecorder,
-                           QWidget* parent)
+                           QWidget* parent, ShortcutStatus* shortcutStatus)
     : QWidget(parent),
       settings_(settings),
       updater_(updater),
+      shortcutStatus_(shortcutStatus),
       makeRecorder_(std::move(makeRecorder)) {
     setObjectName("settingsView");
     // The layout's own minimum (more than 320 x 380 points) keeps every row readable; a
@@ -143,6 +145,10 @@ SettingsView::SettingsView(Settings& settings, Updater* updater, RecorderFactory
             shortcutSection_->layout()->addWidget(new WaylandShortcutHint(shortcutSection_));
         subscriptions_.push_back(
             settings_.onHotkeyEnabled([this](const bool& on) { showShortcutRow(on); }));
+        if (shortcutStatus_) {
+            subscriptions_.push_back(shortcutStatus_->onChange(
+                [this](const std::string& problem) { showShortcutProblem(problem); }));
+        }
     }
 
     // General
@@ -199,6 +205,10 @@ void SettingsView::showShortcutRow(bool shown) {
     if (!shown) {
         shortcutRow_->hide();
         shortcutSection_->layout()->removeWidget(shortcutRow_);
+        if (shortcutNote_) {
+            shortcutNote_->hide();
+            shortcutSection_->layout()->removeWidget(shortcutNote_);
+        }
         shortcutRow_->deleteLater();
         shortcutRow_ = nullptr;
         return;
@@ -219,6 +229,27 @@ void SettingsView::showShortcutRow(bool shown) {
     shortcutSection_->layout()->addWidget(row);
     row->show();
     shortcutRow_ = row;
+    // Why the shortcut does nothing, when it could not be registered: right under it, in the
+    // section that holds it.
+    auto* note = new QLabel(row);
+    note->setObjectName("shortcutNote");
+    note->setWordWrap(true);
+    QFont small = note->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    note->setFont(small);
+    QPalette palette = note->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+    note->setPalette(palette);
+    shortcutSection_->layout()->addWidget(note);
+    connect(row, &QObject::destroyed, note, &QObject::deleteLater);
+    shortcutNote_ = note;
+    showShortcutProblem(shortcutStatus_ ? shortcutStatus_->problem() : std::string());
+}
+
+void SettingsView::showShortcutProblem(const std::string& problem) {
+    if (!shortcutNote_) return;
+    shortcutNote_->setText(QString::fromStdString(problem));
+    shortcutNote_->setVisible(!problem.empty());
 }
 
 QWidget* SettingsView::buildAboutRow() {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "settings/observable.h"
@@ -14,11 +15,13 @@
 
 class QAbstractButton;
 class QCheckBox;
+class QLabel;
 class QVBoxLayout;
 
 namespace quillet {
 
 class Settings;
+class ShortcutStatus;
 class Updater;
 
 class SettingsView final : public QWidget {
@@ -27,9 +30,10 @@ class SettingsView final : public QWidget {
     // Builds the shortcut recorder for the "Shortcut:" row, as a child of the given parent.
     using RecorderFactory = std::function<QWidget*(QWidget* parent)>;
 
-    // `updater` may be null: the form then has no "Check for Updates" button.
+    // `updater` may be null: the form then has no "Check for Updates" button. `shortcutStatus`,
+    // when given, puts a note under the shortcut while it could not be registered.
     SettingsView(Settings& settings, Updater* updater, RecorderFactory makeRecorder,
-                 QWidget* parent = nullptr);
+                 QWidget* parent = nullptr, ShortcutStatus* shortcutStatus = nullptr);
     ~SettingsView() override;
 
     // "v" followed by `version`, or by "?" when there is no version.
@@ -41,15 +45,18 @@ class SettingsView final : public QWidget {
 
   private:
     void showShortcutRow(bool shown);
+    void showShortcutProblem(const std::string& problem);
     QWidget* makeSection(QVBoxLayout* into, const QString& title);
     QWidget* buildAboutRow();
 
     Settings& settings_;
     Updater* const updater_;
+    ShortcutStatus* const shortcutStatus_;
     RecorderFactory makeRecorder_;
     std::array<QAbstractButton*, kAllOutputModes.size()> segments_{};
     QWidget* shortcutSection_ = nullptr;
     QPointer<QWidget> shortcutRow_;
+    QPointer<QLabel> shortcutNote_;
     std::vector<Subscription> subscriptions_;
 };
 

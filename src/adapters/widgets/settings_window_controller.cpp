@@ -76,7 +76,7 @@ QWidget* SettingsWindowController::buildWindow(Updater* updater) {
     auto* scroll = new QScrollArea(w);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setWidget(new SettingsView(settings_, updater, makeRecorder_));
+    scroll->setWidget(new SettingsView(settings_, updater, makeRecorder_, nullptr, shortcutStatus_));
     layout->addWidget(scroll);
     w->setMinimumSize(kMinimumWidth - knownMargins_.left() - knownMargins_.right(),
                       kMinimumHeight - knownMargins_.top() - knownMargins_.bottom());

@@ -17,6 +17,7 @@
 namespace quillet {
 
 class Settings;
+class ShortcutStatus;
 
 class SettingsWindowController final : public QObject, public SettingsWindowOpener {
     Q_OBJECT
@@ -24,6 +25,9 @@ class SettingsWindowController final : public QObject, public SettingsWindowOpen
     SettingsWindowController(Settings& settings, SettingsView::RecorderFactory makeRecorder,
                              QObject* parent = nullptr);
     ~SettingsWindowController() override;
+
+    // Where the settings form reads whether the shortcut could be registered.
+    void setShortcutStatus(ShortcutStatus* status) { shortcutStatus_ = status; }
 
     void show(Updater* updater) override;
     void orderOutIfExists() override;
@@ -56,6 +60,7 @@ class SettingsWindowController final : public QObject, public SettingsWindowOpen
 
     Settings& settings_;
     SettingsView::RecorderFactory makeRecorder_;
+    ShortcutStatus* shortcutStatus_ = nullptr;
     QPointer<QWidget> window_;
     // The frame the current window had when it was last stored or placed, in Qt coordinates;
     // window-system echoes of that same frame are not moves.

@@ -237,6 +237,11 @@ class X11KeyboardGrab final : public KeyboardGrab, public QAbstractNativeEventFi
 
 }  // namespace
 
+bool X11KeyboardGrabSource::grabsKeys() const {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 && x11->connection();
+}
+
 std::unique_ptr<KeyboardGrab> X11KeyboardGrabSource::createGrab(KeyCombination combination,
                                                              Callback callback) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
