@@ -114,6 +114,55 @@ TEST_F(QtStatusBarTest, EverySymbolOfTheBundleRenders) {
     EXPECT_TRUE(log.lines.empty());
 }
 
+// Every image carries the name of its installed symbolic icon, which StatusNotifierItem hosts
+// look up and colour; the fallback symbol carries its own.
+TEST_F(QtStatusBarTest, IconsCarryTheirSymbolicIconNames) {
+    auto path = bundle().pathForResource("menubar_icon", "png");
+    ASSERT_TRUE(path);
+    QtStatusBar bar(bundle(), log);
+    const std::pair<StatusImage, const char*> cases[] = {
+        {StatusImage::file(*path), "io.github.quillet.Quillet-tray-symbolic"},
+        {StatusImage::named("checkmark.circle.fill", "Copied"),
+         "io.github.quillet.Quillet-checkmark.circle.fill-symbolic"},
+        {StatusImage::named("lock.shield", "Permission needed"),
+         "io.github.quillet.Quillet-lock.shield-symbolic"},
+        {StatusImage::file("/nonexistent/menubar_icon.png"),
+         "io.github.quillet.Quillet-text.viewfinder-symbolic"},
+    };
+    for (const auto& [image, name] : cases) {
+        SCOPED_TRACE(name);
+        const QIcon icon = bar.iconFor(image);
+        EXPECT_EQ(icon.name().toStdString(), name);
+        EXPECT_FALSE(icon.pixmap(18, 18).isNull()) << "the pixmaps stay for XEmbed trays";
+    }
+}
+
+// A panel that starts with the session takes the tray a moment after the program: "no tray"
+// is written only when none is there once the wait is over.
+TEST_F(QtStatusBarTest, NoTrayIsReportedOnlyWhenNoneAppearedInTime) {
+    for (bool trayAppeared : {true, false}) {
+        SCOPED_TRACE(trayAppeared ? "a tray appeared" : "no tray");
+        test::RecordingLog lines;
+        QtStatusBar bar(bundle(), lines);
+        int asked = 0;
+        bar.setTrayWait(20, [&] {
+            ++asked;
+            return trayAppeared;
+        });
+        bar.createItem([](ClickKind) {});
+        EXPECT_EQ(asked, 0) << "nothing is decided at once";
+        EXPECT_TRUE(lines.lines.empty());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asked > 0; }, 5000));
+        EXPECT_EQ(asked, 1);
+        if (trayAppeared) {
+            EXPECT_TRUE(lines.lines.empty());
+        } else {
+            ASSERT_EQ(lines.lines.size(), 1u);
+            EXPECT_NE(lines.lines[0].find("no system tray is running"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(QtStatusBarTest, UnreadableImagesFallBackToTheViewfinderSymbol) {
     QtStatusBar bar(bundle(), log);
     const QImage fallback =

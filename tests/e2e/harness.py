@@ -403,6 +403,16 @@ class Session:
                    what="the tray host to own the tray selection")
         return self.tray
 
+    def start_tint2(self):
+        """tint2 as it starts for a new user: its default configuration, a black panel along
+        the bottom with a system tray that publishes no icon colours."""
+        if not shutil.which("tint2"):
+            raise Failure("tint2 is not installed (tools/packages.txt lists it)")
+        self.tray_log = tempfile.TemporaryFile(mode="w+")
+        self.tray = self._spawn(["tint2"], stdout=self.tray_log, stderr=self.tray_log)
+        wait_until(self.tray_manager, timeout=WAIT, what="tint2 to own the tray selection")
+        return self.tray
+
     def stop_tray(self):
         """Ends the tray host and waits until the X server has dropped its selection."""
         stop_process(self.tray)
@@ -414,7 +424,7 @@ class Session:
         """The owner of the system tray selection of screen 0, or 0 while there is none."""
         if self.tray is not None and self.tray.poll() is not None:
             self.tray_log.seek(0)
-            raise Failure(f"trayer ended with status {self.tray.returncode}: "
+            raise Failure(f"the tray host ended with status {self.tray.returncode}: "
                           f"{self.tray_log.read()}")
         return tray_selection_owner(self.env["DISPLAY"])
 
@@ -430,7 +440,7 @@ class Session:
             # The root window's own children are indented by five spaces, theirs deeper.
             if m and len(m.group(1)) > 5:
                 w, h, x, y = map(int, m.groups()[2:])
-                if 1 < w <= 64 and 1 < h <= 64 and y < 40:
+                if 1 < w <= 64 and 1 < h <= 64:
                     return x, y, w, h
         return None
 

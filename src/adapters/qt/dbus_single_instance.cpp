@@ -104,18 +104,19 @@ void DBusSingleInstance::ShowSettings() {
 FreedesktopApplication::FreedesktopApplication(DBusSingleInstance* instance)
     : QDBusAbstractAdaptor(instance), instance_(instance) {}
 
-bool FreedesktopApplication::callerIsThisUser() {
-    if (!calledFromDBus() || fromThisUser(connection(), message())) return true;
-    sendErrorReply(QDBusError::AccessDenied, kOtherUser);
-    return false;
+// Qt gives the D-Bus context of an adaptor's call to the object the adaptor belongs to.
+void FreedesktopApplication::Activate(const QVariantMap&) { instance_->callerIsThisUser(); }
+
+void FreedesktopApplication::Open(const QStringList&, const QVariantMap&) {
+    instance_->callerIsThisUser();
 }
-
-void FreedesktopApplication::Activate(const QVariantMap&) { callerIsThisUser(); }
-
-void FreedesktopApplication::Open(const QStringList&, const QVariantMap&) { callerIsThisUser(); }
 
 void FreedesktopApplication::ActivateAction(const QString& name, const QVariantList&,
                                             const QVariantMap&) {
+    instance_->activateAction(name);
+}
+
+void DBusSingleInstance::activateAction(const QString& name) {
     if (name != "capture" && name != "settings") {
         if (calledFromDBus()) {
             sendErrorReply(QDBusError::InvalidArgs, "Quillet has no action named " + name);
@@ -123,8 +124,8 @@ void FreedesktopApplication::ActivateAction(const QString& name, const QVariantL
         return;
     }
     if (!callerIsThisUser()) return;
-    if (name == "capture" && instance_->onCapture) instance_->onCapture();
-    if (name == "settings" && instance_->onSettings) instance_->onSettings();
+    if (name == "capture" && onCapture) onCapture();
+    if (name == "settings" && onSettings) onSettings();
 }
 
 }  // namespace quillet

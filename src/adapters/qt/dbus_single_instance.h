@@ -54,6 +54,7 @@ class DBusSingleInstance : public QObject, protected QDBusContext {
   private:
     friend class FreedesktopApplication;
     bool callerIsThisUser();
+    void activateAction(const QString& name);
     Log& log_;
     FreedesktopApplication* application_ = nullptr;
 };
@@ -62,7 +63,7 @@ class DBusSingleInstance : public QObject, protected QDBusContext {
 // file: Activate for the entry itself, ActivateAction for its actions ("capture",
 // "settings"). Quillet has no window to raise: it lives in the tray, so Activate only makes
 // sure it runs (the bus has started it for this call when it was not running).
-class FreedesktopApplication : public QDBusAbstractAdaptor, protected QDBusContext {
+class FreedesktopApplication : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
 
@@ -76,7 +77,6 @@ class FreedesktopApplication : public QDBusAbstractAdaptor, protected QDBusConte
                         const QVariantMap& platformData);
 
   private:
-    bool callerIsThisUser();
     DBusSingleInstance* instance_;
 };
 

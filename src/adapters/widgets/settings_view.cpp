@@ -234,12 +234,6 @@ void SettingsView::showShortcutRow(bool shown) {
     auto* note = new QLabel(row);
     note->setObjectName("shortcutNote");
     note->setWordWrap(true);
-    QFont small = note->font();
-    small.setPointSizeF(small.pointSizeF() * 0.9);
-    note->setFont(small);
-    QPalette palette = note->palette();
-    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-    note->setPalette(palette);
     shortcutSection_->layout()->addWidget(note);
     connect(row, &QObject::destroyed, note, &QObject::deleteLater);
     shortcutNote_ = note;
