@@ -42,7 +42,7 @@ ResourceLookupResult findDataDirectory(const ResourceLocations& where, ResourceF
         return besideExecutable;
     if (!where.buildTreeBundle.empty() && files.isDirectory(where.buildTreeBundle))
         return where.buildTreeBundle;
-    return ResourceLookupFailure{"could not load resource bundle: from " + besideExecutable +
+    return ResourceLookupFailure{"could not load the data directory: from " + besideExecutable +
                                  " or " + where.buildTreeBundle};
 }
 

@@ -57,7 +57,7 @@ std::string appendPathComponent(const std::string& directory, std::string_view c
 // Searches once: the installed data directory, the executable's directory, the directory of
 // the loaded code, each with the bundle's name appended; then the build tool's fallback: the
 // executable's directory again, then the build-tree bundle; else the failure
-// "could not load resource bundle: from <executable dir path> or <build-tree path>".
+// "could not load the data directory: from <executable dir path> or <build-tree path>".
 ResourceLookupResult findDataDirectory(const ResourceLocations& where, ResourceFileSystem& files);
 
 // Finds the bundle the first time it is asked for and returns that same bundle from then on,

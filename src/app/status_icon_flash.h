@@ -23,7 +23,7 @@ struct FlashStyle {
 };
 
 inline constexpr const char* kPermissionTimeoutToolTip =
-    "Screen Recording permission not granted \u2014 left-click to try again";
+    "Screenshot permission not granted \u2014 left-click to try again";
 
 // Shown when the desktop refused the recognised text for the clipboard (on Wayland a window
 // must have the keyboard focus to set it, and another one took it first).

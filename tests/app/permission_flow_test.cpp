@@ -61,7 +61,7 @@ TEST_F(PermissionFlow, NeverGrantedShowsTheLockAfterTwoMinutes) {
     EXPECT_EQ(shell.statusBar.button.image(),
               StatusImage::named("lock.shield", "Permission needed"));
     EXPECT_EQ(shell.statusBar.button.toolTip(),
-              "Screen Recording permission not granted \u2014 left-click to try again");
+              "Screenshot permission not granted \u2014 left-click to try again");
     EXPECT_EQ(shell.delegate->permissionCheckTimer(), nullptr);
     shell.clock.advance(3.0);
     EXPECT_EQ(shell.statusBar.button.image(), kResting);

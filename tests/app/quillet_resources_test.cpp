@@ -107,7 +107,7 @@ TEST(DataDirectoryOnceOnDiskDeathTest, NoBundleAnywhereEndsTheProgramWithTheMess
                             t.path("build/Quillet_Quillet.bundle")};
     LocalFileSystem files;
     DataDirectoryOnce once(where, files, stopWithoutResources);
-    const std::string message = "could not load resource bundle: from " +
+    const std::string message = "could not load the data directory: from " +
                                 t.path("bin/Quillet_Quillet.bundle") + " or " +
                                 t.path("build/Quillet_Quillet.bundle");
     EXPECT_EXIT(once.get(), ::testing::ExitedWithCode(1), ::testing::HasSubstr(message));

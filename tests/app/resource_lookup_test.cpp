@@ -58,7 +58,7 @@ TEST_P(ResourceLookupTest, TriesCandidatesInOrder) {
 }
 
 const std::string kStop =
-    "could not load resource bundle: from /opt/q/bin/Quillet_Quillet.bundle or "
+    "could not load the data directory: from /opt/q/bin/Quillet_Quillet.bundle or "
     "/build/Quillet_Quillet.bundle";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -110,7 +110,7 @@ TEST(DataDirectoryOnceDeathTest, StopsWithMessageNamingBothFallbackPaths) {
         std::_Exit(3);
     });
     EXPECT_EXIT(once.get(), ::testing::ExitedWithCode(3),
-                "could not load resource bundle: from /opt/q/bin/Quillet_Quillet.bundle or "
+                "could not load the data directory: from /opt/q/bin/Quillet_Quillet.bundle or "
                 "/build/Quillet_Quillet.bundle");
 }
 

@@ -164,7 +164,7 @@ def check_bundle_lookup(build, root):
     check(opened_icon, f"installed quillet did not open {icon}; its output: {err[-2000:]}")
     build_bundle = os.path.join(os.path.realpath(build), "Quillet_Quillet.bundle")
     check(build_bundle not in seen, "installed quillet looked into the build tree's bundle")
-    check("could not load resource bundle" not in err, f"installed quillet stopped: {err}")
+    check("could not load the data directory" not in err, f"installed quillet stopped: {err}")
 
 
 def deb_field(info, name):

@@ -33,7 +33,7 @@ std::optional<std::string> loadableImagePath(const DataDirectory& bundle, std::s
                                              std::string_view extension);
 
 // The program's data directory, found on first use and kept for the rest of the process.
-// Ends the program with "could not load resource bundle: ..." when there is none.
+// Ends the program with "could not load the data directory: ..." when there is none.
 const DataDirectory& quilletResources();
 
 }  // namespace quillet
