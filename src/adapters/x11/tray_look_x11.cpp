@@ -199,21 +199,18 @@ bool X11TrayLook::nativeEventFilter(const QByteArray& eventType, void* message, 
     if (eventType != "xcb_generic_event_t" || !icon_) return false;
     auto* event = static_cast<xcb_generic_event_t*>(message);
     switch (event->response_type & 0x7f) {
-        case XCB_REPARENT_NOTIFY: {
-            auto* e = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
-            if (e->window == icon_) scheduleRead();
+        // Embedded (reparented), moved or resized in the tray, mapped by it.
+        case XCB_REPARENT_NOTIFY:
+            if (reinterpret_cast<xcb_reparent_notify_event_t*>(event)->window == icon_)
+                scheduleRead();
             break;
-        }
-        case XCB_CONFIGURE_NOTIFY: {
-            auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
-            if (e->window == icon_) scheduleRead();
+        case XCB_CONFIGURE_NOTIFY:
+            if (reinterpret_cast<xcb_configure_notify_event_t*>(event)->window == icon_)
+                scheduleRead();
             break;
-        }
-        case XCB_MAP_NOTIFY: {
-            auto* e = reinterpret_cast<xcb_map_notify_event_t*>(event);
-            if (e->window == icon_) scheduleRead();
+        case XCB_MAP_NOTIFY:
+            if (reinterpret_cast<xcb_map_notify_event_t*>(event)->window == icon_) scheduleRead();
             break;
-        }
         case XCB_DESTROY_NOTIFY: {
             // The tray went away; a new one embeds the icon again (a reparent).
             auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
