@@ -83,7 +83,7 @@ def keys_of(row):
     lang, group = row["languages"], corpus.script_group(row["languages"])
     keys = ["all", "script " + group, "style " + row["style"]]
     if row["style"] == "ui":
-        keys.append("UI text")
+        keys += ["UI text", "ui: script " + group, "ui: language " + lang]
         if group == "latin":
             keys.append("UI text, Latin")
     if group != "mixed":
@@ -190,8 +190,6 @@ def main():
 
     print("## Character error rate (lower is better)\n")
     print("Each cell: held-out / development (crops in the held-out half).\n")
-    print("| group | " + " | ".join(recs) + " |")
-    print("|---|" + "---|" * len(recs))
     all_keys = {k for (k, _, _) in cer}
     order = ["all", "UI text", "UI text, Latin"]
     order += ["script " + g for g in corpus.GROUPS]
@@ -200,15 +198,23 @@ def main():
     order += sorted(k for k in all_keys if k.startswith("style "))
     order += sorted(k for k in all_keys if k.startswith(("size ", "theme ", "antialiasing ",
                                                           "framing ", "source ")))
-    for k in order:
-        if k not in all_keys:
-            continue
-        cells = []
-        for rec in recs:
-            ho, dv = cer[(k, "held-out", rec)], cer[(k, "dev", rec)]
-            cells.append(f"{pct(ho[0], ho[1])} / {pct(dv[0], dv[1])} ({ho[2]})")
-        print(f"| {k} | " + " | ".join(cells) + " |")
-    print()
+    def table(keys):
+        print("| group | " + " | ".join(recs) + " |")
+        print("|---|" + "---|" * len(recs))
+        for k in keys:
+            if k not in all_keys:
+                continue
+            cells = []
+            for rec in recs:
+                ho, dv = cer[(k, "held-out", rec)], cer[(k, "dev", rec)]
+                cells.append(f"{pct(ho[0], ho[1])} / {pct(dv[0], dv[1])} ({ho[2]})")
+            print(f"| {k.removeprefix('ui: ')} | " + " | ".join(cells) + " |")
+        print()
+
+    table(order)
+    print("### UI text only (menus, buttons, dialogs: five lines, no function words)\n")
+    table(["UI text", "UI text, Latin"] + ["ui: script " + g for g in corpus.GROUPS]
+          + ["ui: language " + lang for lang in corpus.LANGUAGES])
 
     print("## Time per crop (ms): warm, one process for all crops, models loaded\n")
     print("p50 / p95 over the crops of each script group (both halves). quillet-ocr runs: "
