@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "support/fake_defaults_store.h"
@@ -99,7 +100,7 @@ TEST(XdgAutostart, QuotesTheProgramPathInTheExecLine) {
     const Case cases[] = {
         {"/usr/bin/quillet", R"("/usr/bin/quillet")"},
         {"/opt/My Apps/quillet", R"("/opt/My Apps/quillet")"},
-        {"/opt/100%/quillet", R"("/opt/100%%/quillet")"},
+        {"/opt/100%/quillet", R"(/usr/bin/env "/opt/100%%/quillet")"},
         {"/opt/$HOME/`x`/quillet", R"("/opt/\\$HOME/\\`x\\`/quillet")"},
         {"/opt/a\"b/quillet", R"("/opt/a\\"b/quillet")"},
         {"/opt/back\\slash/quillet", R"("/opt/back\\\\slash/quillet")"},
@@ -118,6 +119,41 @@ TEST(XdgAutostart, QuotesTheProgramPathInTheExecLine) {
     // Nothing that could not be started from an Exec line is written at all.
     EXPECT_EQ(XdgAutostart::entryText("relative/quillet"), "");
     EXPECT_EQ(XdgAutostart::entryText("/opt/new\nline/quillet"), "");
+    EXPECT_EQ(XdgAutostart::entryText("/opt/100%/a=b/quillet"), "");
+}
+
+// GLib's launcher (GNOME's session starts autostart entries with it) starts the program the
+// entry names, whatever characters its path holds.
+TEST(XdgAutostart, GLibsLauncherStartsTheEntryForAnyPath) {
+    if (QStandardPaths::findExecutable("gio").isEmpty()) GTEST_SKIP() << "gio is not installed";
+    const char* folders[] = {"plain", "My Apps", "100%", "50%25", "$HOME `x`", "a\"b", "back\\slash"};
+    for (const char* folder : folders) {
+        SCOPED_TRACE(folder);
+        QTemporaryDir dir;
+        const QString program = dir.path() + "/" + QString::fromUtf8(folder) + "/quillet";
+        const QString marker = dir.path() + "/started";
+        QDir().mkpath(QFileInfo(program).path());
+        QFile script(program);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(("#!/bin/sh\nprintf '%s' \"$0\" > '" + marker + "'\n").toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ExeOwner);
+        const QString entry = dir.path() + "/" + kEntryName;
+        QFile f(entry);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(XdgAutostart::entryText(program).toUtf8());
+        f.close();
+        QProcess gio;
+        gio.start("gio", {"launch", entry});
+        ASSERT_TRUE(gio.waitForFinished(30000));
+        EXPECT_EQ(gio.exitCode(), 0) << gio.readAllStandardError().toStdString();
+        QProcess wait;  // the program runs detached: wait for its mark
+        wait.start("sh", {"-c", "for i in $(seq 300); do [ -s \"$1\" ] && exit 0; sleep 0.1; done; exit 1",
+                          "sh", marker});
+        ASSERT_TRUE(wait.waitForFinished(60000));
+        EXPECT_EQ(readAll(marker), program);
+    }
 }
 
 // Assigns launchAtLogin through the settings store with its autostart directory at `dir`,

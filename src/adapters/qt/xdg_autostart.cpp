@@ -62,6 +62,14 @@ QString XdgAutostart::entryPath() const {
 
 QString XdgAutostart::entryText(const QString& programPath) {
     if (!QFileInfo(programPath).isAbsolute() || hasControlCharacters(programPath)) return {};
+    // GLib-based launchers look for the Exec line's program before they expand "%%", so a
+    // path with "%" would name no file for them; env, found by every launcher, starts it
+    // instead. env takes an argument with "=" for a variable, so such a path cannot go there.
+    QString exec = quotedExecArgument(programPath);
+    if (programPath.contains('%')) {
+        if (programPath.contains('=')) return {};
+        exec = "/usr/bin/env " + exec;
+    }
     return QStringLiteral(
                "[Desktop Entry]\n"
                "Type=Application\n"
@@ -72,7 +80,7 @@ QString XdgAutostart::entryText(const QString& programPath) {
                "Terminal=false\n"
                "Categories=Utility;\n"
                "X-GNOME-Autostart-enabled=true\n")
-        .arg(quotedExecArgument(programPath), QStringLiteral(QUILLET_APP_ID));
+        .arg(exec, QStringLiteral(QUILLET_APP_ID));
 }
 
 void XdgAutostart::update(bool enabled) {
