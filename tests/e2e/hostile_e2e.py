@@ -54,7 +54,7 @@ def capture_flood():
         codes = [p.wait(timeout=60) for p in callers]
         answered = time.monotonic() - t0
         check(codes == [0] * FLOOD, f"exit codes of --capture: {sorted(set(codes))}")
-        wait_ui(lambda: len(s.overlay_windows()) == len(s.screens), "the overlay")
+        wait_ui(lambda: len(s.overlay_windows()) >= len(s.screens), "the overlay")
         time.sleep(1.0)  # requests still on their way would open more overlays now
         overlays = len(s.overlay_windows())
         after = resident_mb(s.app.pid)
