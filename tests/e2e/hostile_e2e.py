@@ -32,7 +32,8 @@ def dbus_ping_ms(s):
                         "org.freedesktop.DBus.Peer.Ping"], env=s.env, capture_output=True,
                        text=True, timeout=30)
     elapsed = (time.monotonic() - t0) * 1000
-    check(r.returncode == 0, f"no answer on D-Bus: {r.stderr.strip()}")
+    if r.returncode != 0:
+        raise Failure(f"no answer on D-Bus: {r.stderr.strip()}")
     return elapsed
 
 
@@ -53,7 +54,7 @@ def capture_flood():
         spawned = time.monotonic() - t0
         codes = [p.wait(timeout=60) for p in callers]
         answered = time.monotonic() - t0
-        check(codes == [0] * FLOOD, f"exit codes of --capture: {sorted(set(codes))}")
+        check(codes == [0] * FLOOD, f"every --capture exits 0 (got {sorted(set(codes))})")
         wait_ui(lambda: len(s.overlay_windows()) >= len(s.screens), "the overlay")
         time.sleep(1.0)  # requests still on their way would open more overlays now
         overlays = len(s.overlay_windows())
@@ -61,9 +62,11 @@ def capture_flood():
         print(f"flood: {FLOOD} `quillet --capture` started in {spawned:.2f} s, all answered "
               f"after {answered:.2f} s; overlays on screen: {overlays}; resident memory "
               f"{baseline:.0f} MB before, {after:.0f} MB after")
-        check(overlays == len(s.screens), f"{overlays} overlays for {len(s.screens)} screen(s)")
+        check(overlays == len(s.screens),
+              f"one selection on screen: {overlays} overlay(s) for {len(s.screens)} screen(s)")
         check(after - baseline < FLOOD_GROWTH_LIMIT_MB,
-              f"resident memory grew by {after - baseline:.0f} MB")
+              f"resident memory grew by {after - baseline:.0f} MB, less than "
+              f"{FLOOD_GROWTH_LIMIT_MB} MB")
         # One Escape ends the one selection; the next request opens a new one.
         s.xdotool("key", "Escape")
         wait_ui(lambda: not s.overlay_windows(), "Esc to end the selection")
@@ -120,21 +123,30 @@ def hostile_settings():
                 print(f"skipped (needs privileges): {name}")
                 continue
             s.start_app()  # waits for the bus name: start-up did not block
-            s.run_quillet("--settings")
+            # The window reads the stored frame while it opens; D-Bus calls made meanwhile
+            # show whether that blocks the event loop.
+            opener = subprocess.Popen([QUILLET, "--settings"], env=s.env,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pings = [dbus_ping_ms(s)]
+            while not s.windows(name="Quillet Settings") and len(pings) < 200:
+                pings.append(dbus_ping_ms(s))
             window = settings_window(s)
+            pings += [dbus_ping_ms(s) for _ in range(3)]
+            opener.wait(timeout=30)
             x, y, w, h = s.geometry(window)
-            ms = median_ping_ms(s)
-            results.append((name, ms))
+            results.append((name, max(pings), sorted(pings)[len(pings) // 2], len(pings)))
             check(0 < w <= 1920 and 0 < h <= 1080 and x < 1920 and y < 1080 and x + w > 0
-                  and y + h > 0, f"{name}: settings window at {x},{y} {w}x{h}")
+                  and y + h > 0, f"{name}: the settings window is on the screen at {x},{y} "
+                  f"{w}x{h}")
             if logged:
                 wait_until(lambda: logged in s.app_log(), what=f"{logged!r} in the log")
             if name == "a link to a device node":
                 check(stat.S_ISCHR(os.lstat(os.path.join(s.tmp, "zero")).st_mode),
-                      "the device node was replaced")
+                      "the device node is still a device node")
             check(s.app.poll() is None, f"{name}: the program is still running")
-    for name, ms in results:
-        print(f"D-Bus answer with {name}: {ms:.1f} ms (median of 5)")
+    for name, worst, median, n in results:
+        print(f"D-Bus answer with {name}: at most {worst:.1f} ms, median {median:.1f} ms "
+              f"({n} calls while the settings window opened)")
 
 
 def hostile_popup_size():
@@ -153,7 +165,7 @@ def hostile_popup_size():
             ms = median_ping_ms(s)
             print(f"popup with stored size {stored[:24]!r}: {pw}x{ph} at {px},{py}; "
                   f"D-Bus answer {ms:.1f} ms")
-            check(pw <= 1920 and ph <= 1080, f"popup of {pw}x{ph}")
+            check(pw <= 1920 and ph <= 1080, f"the popup ({pw}x{ph}) fits the screen")
             check(s.app.poll() is None, "the program is still running")
 
 
