@@ -78,7 +78,7 @@ def capture_flood():
 
 
 def hostile_settings():
-    digits = "7" * 100000
+    digits = "7" * 1000000  # about a megabyte, still below the size refused as corrupt
     # (name, lays out the settings file at `path` in folder `tmp`; False to skip, what the
     # log must hold)
     def text(body):
@@ -151,7 +151,7 @@ def hostile_settings():
 
 def hostile_popup_size():
     """The stored popup size is read after every capture: digits, huge numbers, NaN."""
-    for stored in ["7" * 100000, "\"{2147483647, 2147483647}\"", "\"{nan, inf}\""]:
+    for stored in ["7" * 1000000, "\"{2147483647, 2147483647}\"", "\"{nan, inf}\""]:
         with Session(config={"outputMode": "popup", "shutterSound": False,
                              "resultPopupSize": stored}) as s:
             s.start_app()
