@@ -169,8 +169,22 @@ def hostile_popup_size():
             check(s.app.poll() is None, "the program is still running")
 
 
+def capture_request_not_taken():
+    """A process holds the program's bus name but never answers: `quillet --capture` says so
+    and fails instead of reporting success."""
+    with Session() as s:
+        holder = s._spawn(["dbus-test-tool", "black-hole", "--name=io.github.quillet.Quillet"],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(s.bus_name_owned, what="the black hole to own the bus name")
+        r = s.run_quillet("--capture", timeout=60)
+        check(r.returncode == 1, f"--capture exits 1 when nobody takes it (got {r.returncode})")
+        check("did not take the request" in r.stderr, f"it says why: {r.stderr.strip()}")
+        holder.terminate()
+
+
 if __name__ == "__main__":
     capture_flood()
+    capture_request_not_taken()
     hostile_settings()
     hostile_popup_size()
     print("hostile input: all checks passed")
