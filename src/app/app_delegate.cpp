@@ -116,17 +116,14 @@ void AppDelegate::beginRecognition() {
             });
         if (escapeGrab_) escapeGrab_->setEnabled(true);
     }
-    if (!statusButton_) return;
-    statusButton_->setImage(StatusImage::named(kRecognizingSymbol, "Recognizing"));
-    statusButton_->setToolTip(kRecognizingToolTip);
+    if (flasher_) flasher_->setResting(StatusImage::named(kRecognizingSymbol, "Recognizing"),
+                                       kRecognizingToolTip);
 }
 
 void AppDelegate::endRecognition() {
     recognizing_ = false;
     escapeGrab_.reset();
-    if (!statusButton_) return;
-    statusButton_->setImage(restingImage());
-    statusButton_->setToolTip(kStandardToolTip);
+    if (flasher_) flasher_->setResting(restingImage(), kStandardToolTip);
 }
 
 StatusImage AppDelegate::restingImage() const {

@@ -14,7 +14,13 @@ struct StatusIconFlasher::Active {
 struct StatusIconFlasher::State {
     StatusButton* button = nullptr;
     StatusImage imageBeforeFlashes;
+    std::string restingToolTip = kStandardToolTip;
     std::vector<std::shared_ptr<Active>> running;  // oldest first
+
+    bool anyToolTip() const {
+        return std::any_of(running.begin(), running.end(),
+                           [](const auto& a) { return a->toolTip.has_value(); });
+    }
 
     void restore(const std::shared_ptr<Active>& done) {
         const bool changedToolTip = done->toolTip.has_value();
@@ -28,7 +34,7 @@ struct StatusIconFlasher::State {
         // The newest running flash that shows a tooltip keeps it; otherwise the standard one.
         auto withTip = std::find_if(running.rbegin(), running.rend(),
                                     [](const auto& a) { return a->toolTip.has_value(); });
-        button->setToolTip(withTip != running.rend() ? *(*withTip)->toolTip : kStandardToolTip);
+        button->setToolTip(withTip != running.rend() ? *(*withTip)->toolTip : restingToolTip);
     }
 };
 
@@ -46,6 +52,17 @@ void StatusIconFlasher::flash(const FlashStyle& style, std::optional<std::string
     button_->setImage(active->image);
     if (active->toolTip) button_->setToolTip(*active->toolTip);
     queue_.after(style.seconds, [state = state_, active] { state->restore(active); });
+}
+
+void StatusIconFlasher::setResting(const StatusImage& image, const std::string& toolTip) {
+    if (!button_) return;
+    state_->restingToolTip = toolTip;
+    if (state_->running.empty()) {
+        button_->setImage(image);
+    } else {
+        state_->imageBeforeFlashes = image;  // shown once the flashes are over
+    }
+    if (!state_->anyToolTip()) button_->setToolTip(toolTip);
 }
 
 }  // namespace quillet

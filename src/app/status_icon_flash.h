@@ -39,6 +39,9 @@ class StatusIconFlasher {
     StatusIconFlasher(MainQueue& queue, StatusButton* button);
     // Does nothing when there is no button. `toolTip` is shown during the flash when given.
     void flash(const FlashStyle& style, std::optional<std::string> toolTip = std::nullopt);
+    // Changes what the icon shows between flashes (the working icon while a recognition
+    // runs, the resting one after it); a flash showing now keeps the icon until it ends.
+    void setResting(const StatusImage& image, const std::string& toolTip);
 
   private:
     struct Active;

@@ -241,6 +241,27 @@ TEST(CaptureFlow, EscapeCancelsARunningRecognition) {
     EXPECT_EQ(shell.statusBar.button.toolTip(), kStandardToolTip);
 }
 
+// A flash of the previous capture still showing when the next recognition starts ends on the
+// working icon, not on the resting one.
+TEST(CaptureFlow, AFlashDuringARecognitionEndsOnTheWorkingIcon) {
+    Shell shell;
+    shell.defaults.values = {{"outputMode", std::string("clipboard")}, {"showNotification", true}};
+    shell.launch();
+    capture(shell);
+    EXPECT_EQ(shell.symbol(), "checkmark.circle.fill");
+    shell.recognizer.hold = true;
+    capture(shell);
+    EXPECT_EQ(shell.symbol(), "checkmark.circle.fill");  // the flash keeps the icon
+    shell.clock.advance(1.5);
+    EXPECT_EQ(shell.symbol(), kRecognizingSymbol);
+    EXPECT_EQ(shell.statusBar.button.toolTip(), kRecognizingToolTip);
+    shell.recognizer.deliverHeld();
+    shell.clock.runPosted();
+    shell.clock.advance(1.5);
+    EXPECT_EQ(shell.statusBar.button.image(), StatusImage::file("/bundle/menubar_icon.png"));
+    EXPECT_EQ(shell.statusBar.button.toolTip(), kStandardToolTip);
+}
+
 TEST(CaptureFlow, QuitCancelsARunningRecognitionFirst) {
     Shell shell;
     shell.launch();
