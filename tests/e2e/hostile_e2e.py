@@ -25,12 +25,13 @@ def resident_mb(pid):
 
 def dbus_ping_ms(s):
     """Round trip of one D-Bus call answered by the program's own event loop (the time
-    includes starting dbus-send)."""
+    includes starting dbus-send). Qt answers Peer.Ping on its own D-Bus thread, so the probe
+    is the introspection of the program's object, which the main thread answers."""
     t0 = time.monotonic()
     r = subprocess.run(["dbus-send", "--session", "--print-reply", "--reply-timeout=20000",
                         "--dest=io.github.quillet.Quillet", "/io/github/quillet/Quillet",
-                        "org.freedesktop.DBus.Peer.Ping"], env=s.env, capture_output=True,
-                       text=True, timeout=30)
+                        "org.freedesktop.DBus.Introspectable.Introspect"], env=s.env,
+                       capture_output=True, text=True, timeout=30)
     elapsed = (time.monotonic() - t0) * 1000
     if r.returncode != 0:
         raise Failure(f"no answer on D-Bus: {r.stderr.strip()}")
