@@ -116,8 +116,9 @@ void AppDelegate::beginRecognition() {
             });
         if (escapeGrab_) escapeGrab_->setEnabled(true);
     }
-    if (flasher_) flasher_->setResting(StatusImage::named(kRecognizingSymbol, "Recognizing"),
-                                       kRecognizingToolTip);
+    if (flasher_)
+        flasher_->setResting(StatusImage::named(kRecognizingSymbol, "Recognizing"),
+                             kRecognizingToolTip);
 }
 
 void AppDelegate::endRecognition() {

@@ -44,10 +44,14 @@ std::size_t utf8Length(std::string_view s, std::size_t i) {
     std::size_t n = 0;
     unsigned cp = 0;
     if (b < 0x80) return 1;
-    if ((b & 0xE0) == 0xC0) n = 2, cp = b & 0x1F;
-    else if ((b & 0xF0) == 0xE0) n = 3, cp = b & 0x0F;
-    else if ((b & 0xF8) == 0xF0) n = 4, cp = b & 0x07;
-    else return 0;
+    if ((b & 0xE0) == 0xC0)
+        n = 2, cp = b & 0x1F;
+    else if ((b & 0xF0) == 0xE0)
+        n = 3, cp = b & 0x0F;
+    else if ((b & 0xF8) == 0xF0)
+        n = 4, cp = b & 0x07;
+    else
+        return 0;
     if (i + n > s.size()) return 0;
     for (std::size_t k = 1; k < n; ++k) {
         const auto c = static_cast<unsigned char>(s[i + k]);
@@ -91,13 +95,27 @@ std::optional<std::string> iniUnescape(std::string_view raw) {
             if (++i >= raw.size()) break;
             const char e = raw[i];
             switch (e) {
-                case 'a': significant('\a'); break;
-                case 'b': significant('\b'); break;
-                case 'f': significant('\f'); break;
-                case 'n': significant('\n'); break;
-                case 'r': significant('\r'); break;
-                case 't': significant('\t'); break;
-                case 'v': significant('\v'); break;
+                case 'a':
+                    significant('\a');
+                    break;
+                case 'b':
+                    significant('\b');
+                    break;
+                case 'f':
+                    significant('\f');
+                    break;
+                case 'n':
+                    significant('\n');
+                    break;
+                case 'r':
+                    significant('\r');
+                    break;
+                case 't':
+                    significant('\t');
+                    break;
+                case 'v':
+                    significant('\v');
+                    break;
                 case 'x': {
                     unsigned cp = 0;
                     int digits = 0;
@@ -112,8 +130,8 @@ std::optional<std::string> iniUnescape(std::string_view raw) {
                 default:
                     if (e >= '0' && e <= '7') {
                         unsigned cp = unsigned(e - '0');
-                        for (int d = 1; d < 3 && i + 1 < raw.size() && raw[i + 1] >= '0' &&
-                                        raw[i + 1] <= '7';
+                        for (int d = 1;
+                             d < 3 && i + 1 < raw.size() && raw[i + 1] >= '0' && raw[i + 1] <= '7';
                              ++d)
                             cp = cp * 8 + unsigned(raw[++i] - '0');
                         appendUtf8(cur, cp);
@@ -153,9 +171,8 @@ std::optional<std::string> iniUnescape(std::string_view raw) {
 
 std::string iniEscape(std::string_view text) {
     static const char* hex = "0123456789abcdef";
-    const bool quote =
-        text.find_first_of(",;=") != std::string_view::npos ||
-        (!text.empty() && (isSpace(text.front()) || isSpace(text.back())));
+    const bool quote = text.find_first_of(",;=") != std::string_view::npos ||
+                       (!text.empty() && (isSpace(text.front()) || isSpace(text.back())));
     std::string out;
     out.reserve(text.size() + 4);
     if (quote) out += '"';
@@ -171,11 +188,21 @@ std::string iniEscape(std::string_view text) {
         }
         afterHex = false;
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '"': out += "\\\""; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (u < 0x20 || u == 0x7F) {
                     out += "\\x";
@@ -198,8 +225,7 @@ std::optional<std::string> IniDocument::whyUnreadable(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
         const char c = bytes[i];
         const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 && c != '\n' && c != '\r' && c != '\t')
-            return "it holds control characters";
+        if (u < 0x20 && c != '\n' && c != '\r' && c != '\t') return "it holds control characters";
         if (c == '\n' || i + 1 == bytes.size()) {
             const std::size_t end = c == '\n' ? i : i + 1;
             const std::string_view line = trimmed(bytes.substr(lineStart, end - lineStart));
@@ -272,9 +298,7 @@ void IniDocument::setRaw(std::string_view key, const std::string& rawValue) {
     }
     // After the last key of the [General] section, or right after its header; keys before
     // any section count only when there is no such header.
-    auto isGeneralHeader = [](const Line& l) {
-        return l.header && l.general;
-    };
+    auto isGeneralHeader = [](const Line& l) { return l.header && l.general; };
     auto header = std::find_if(lines_.begin(), lines_.end(), isGeneralHeader);
     std::ptrdiff_t at = -1;
     if (header != lines_.end()) {

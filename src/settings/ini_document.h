@@ -42,11 +42,11 @@ class IniDocument {
 
   private:
     struct Line {
-        std::string raw;          // as read, without the line break
-        bool general = false;     // inside [General] or before any section
-        bool header = false;      // a "[section]" line
-        std::string key;          // empty unless a "key=value" line
-        std::string rawValue;     // the text after "=", trimmed
+        std::string raw;       // as read, without the line break
+        bool general = false;  // inside [General] or before any section
+        bool header = false;   // a "[section]" line
+        std::string key;       // empty unless a "key=value" line
+        std::string rawValue;  // the text after "=", trimmed
     };
     void setRaw(std::string_view key, const std::string& rawValue);
     std::vector<Line> lines_;

@@ -16,11 +16,10 @@ QString QtDefaultsStore::defaultPath() {
 QtDefaultsStore::QtDefaultsStore(Log& log, const QString& path, const QString& configFolder)
     : log_(log),
       path_(path.toStdString()),
-      configFolder_(
-          (configFolder.isEmpty()
-               ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-               : configFolder)
-              .toStdString()) {
+      configFolder_((configFolder.isEmpty()
+                         ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                         : configFolder)
+                        .toStdString()) {
     load();
 }
 
@@ -67,8 +66,8 @@ void QtDefaultsStore::load() {
         log_.write("Settings: " + path_ + " could not be read (" + *corrupt +
                    "); using the defaults");
     } else {
-        log_.write("Settings: " + path_ + " could not be read (" + *corrupt +
-                   ") and was kept as " + aside + "; using the defaults");
+        log_.write("Settings: " + path_ + " could not be read (" + *corrupt + ") and was kept as " +
+                   aside + "; using the defaults");
     }
 }
 

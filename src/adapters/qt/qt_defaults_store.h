@@ -33,11 +33,11 @@ class QtDefaultsStore final : public DefaultsStore {
     void load();
     void write();
     Log& log_;
-    std::string path_;          // the name the user knows
-    std::string target_;        // the file read and replaced
+    std::string path_;    // the name the user knows
+    std::string target_;  // the file read and replaced
     std::string configFolder_;
     IniDocument document_;
-    std::string notWritable_;   // why nothing may be written over the file; empty when it may
+    std::string notWritable_;  // why nothing may be written over the file; empty when it may
     bool reportedWriteFailure_ = false;
 };
 
