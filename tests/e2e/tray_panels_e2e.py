@@ -3,6 +3,9 @@
 - tint2 in its default look (a black panel, no _NET_SYSTEM_TRAY_COLORS) and trayer with a
   light tint: the embedded icon's ink is measured on a screenshot against the panel around
   it, and the luminance gap must be one an eye sees at a glance;
+- the panel's look changes under a running Quillet: a tray that publishes
+  _NET_SYSTEM_TRAY_COLORS gets the colour it asks for, and a new tray with another look gets
+  an icon that stands out on it;
 - a StatusNotifierWatcher with a host on the session bus (as KDE, GNOME's AppIndicator
   extension, Xfce and waybar have): the item registers, names the symbolic tray icon that the
   package installs, and its Activate method starts a capture.
@@ -68,6 +71,47 @@ def stands_out(s, name):
     check(abs(last["ink"] - last["panel"]) >= MIN_GAP, f"the icon stands out on {name}")
 
 
+def ink_colour(s, icon):
+    """The RGB of the icon pixel that differs most from the panel's median colour."""
+    x, y, w, h = icon
+    data = region_pixels(s, icon)
+    pixels = [tuple(data[i:i + 3]) for i in range(0, len(data), 3)]
+    panel = [sorted(p[c] for p in pixels)[len(pixels) // 2] for c in range(3)]
+    return max(pixels, key=lambda p: sum((p[c] - panel[c]) ** 2 for c in range(3)))
+
+
+def look_changes():
+    with Session() as s:
+        s.start_tray(tint="0xdddddd", transparent=True)
+        stands_out(s, "trayer-light-before")
+        # The tray says which foreground it wants: that colour wins over the panel's pixels.
+        manager = s.tray_manager()
+        red = ",".join(["65535", "0", "0"] * 4)
+        s.x("xprop", "-id", str(manager), "-f", "_NET_SYSTEM_TRAY_COLORS", "32c", "-set",
+            "_NET_SYSTEM_TRAY_COLORS", red)
+        icon = s.settled_tray_icon()
+        wait_until(lambda: (lambda r, g, b: r > 200 and g < 80 and b < 80)(*ink_colour(s, icon)),
+                   timeout=20, interval=0.2, what="the icon to take the tray's colour")
+        check(True, f"the icon takes the colour the tray publishes ({ink_colour(s, icon)})")
+        save_screenshot(s, "tray-published-colour.png", (icon[0] - 60, icon[1] - 8,
+                                                          icon[2] + 120, icon[3] + 16))
+        # A new tray with a dark look embeds the running icon, which follows it.
+        s.stop_tray()
+        s.start_tray(tint="0x202020", transparent=True)
+        icon = s.settled_tray_icon()
+        last = {}
+
+        def contrasts():
+            last["panel"], last["ink"] = panel_and_ink(s, icon)
+            return abs(last["ink"] - last["panel"]) >= MIN_GAP
+
+        wait_until(contrasts, timeout=20, interval=0.2, what="the icon to stand out on the new tray")
+        save_screenshot(s, "tray-new-dark-tray.png", (icon[0] - 60, icon[1] - 8, icon[2] + 120,
+                                                      icon[3] + 16))
+        check(True, f"on a new dark tray the icon stands out again (panel {last['panel']:.3f}, "
+                    f"ink {last['ink']:.3f})")
+
+
 def tint2_dark():
     with Session(window_manager=True) as s:
         s.start_tint2()
@@ -118,4 +162,4 @@ def status_notifier_host():
 
 
 if __name__ == "__main__":
-    run_checks(tint2_dark, trayer_light, status_notifier_host)
+    run_checks(tint2_dark, trayer_light, look_changes, status_notifier_host)

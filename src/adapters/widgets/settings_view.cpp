@@ -145,7 +145,9 @@ SettingsView::SettingsView(Settings& settings, Updater* updater, RecorderFactory
             shortcutSection_->layout()->addWidget(new WaylandShortcutHint(shortcutSection_));
         subscriptions_.push_back(
             settings_.onHotkeyEnabled([this](const bool& on) { showShortcutRow(on); }));
-        if (shortcutStatus_) {
+        // Where no program can grab keys, the hint above says so and what to do instead; the
+        // note would only repeat it.
+        if (shortcutStatus_ && !WaylandShortcutHint::needed()) {
             subscriptions_.push_back(shortcutStatus_->onChange(
                 [this](const std::string& problem) { showShortcutProblem(problem); }));
         }
@@ -237,7 +239,8 @@ void SettingsView::showShortcutRow(bool shown) {
     shortcutSection_->layout()->addWidget(note);
     connect(row, &QObject::destroyed, note, &QObject::deleteLater);
     shortcutNote_ = note;
-    showShortcutProblem(shortcutStatus_ ? shortcutStatus_->problem() : std::string());
+    showShortcutProblem(shortcutStatus_ && !WaylandShortcutHint::needed() ? shortcutStatus_->problem()
+                                                                          : std::string());
 }
 
 void SettingsView::showShortcutProblem(const std::string& problem) {
