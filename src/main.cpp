@@ -36,6 +36,7 @@
 #include "popup/result_popup.h"
 #include "adapters/qt/frozen_display_grab.h"
 #include "adapters/qt/frozen_screens.h"
+#include "adapters/qt/qt_sway_placement.h"
 #include "adapters/qt/screen_pictures.h"
 #include "adapters/wayland/wlr_screencopy_pictures.h"
 #include "adapters/widgets/qt_region_selection_factory.h"
@@ -156,7 +157,10 @@ int main(int argc, char** argv) {
 
     OutsideClickWatcherX11 outsideClicks(log);
     QtEventMonitors eventMonitors(outsideClicks);
-    QtPopupPanelFactory popupPanels(keepOutOfTaskbarAndPager);
+    // Where the compositor takes no window position from a client, sway takes it over its IPC.
+    const std::unique_ptr<SwayWindowPlacement> swayPlacement =
+        session == DisplaySession::wayland ? SwayWindowPlacement::fromEnvironment() : nullptr;
+    QtPopupPanelFactory popupPanels(keepOutOfTaskbarAndPager, swayPlacement.get());
     QtScreenFrames screenFrames;
     std::shared_ptr<ResultPopup> resultPopup = ResultPopup::create(
         mainQueue, defaults, clipboard, popupPanels, eventMonitors, screenFrames);

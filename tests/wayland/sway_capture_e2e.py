@@ -1,6 +1,8 @@
 """Capture on a headless sway with two outputs: `quillet --capture` and the compositor's key
 binding each bring up a full-screen overlay on every output, a drag on either output puts the
-text under it on the clipboard (read back with wl-paste), and the overlays are gone after."""
+text under it on the clipboard (read back with wl-paste), and the overlays are gone after; a
+click on the tray icon (through a test StatusNotifierWatcher) does the same.
+With the result window on, it opens under the selection on that output and Escape closes it."""
 import os
 import sys
 import time
@@ -10,6 +12,7 @@ from sway_session import CAPTURE_KEYS, OUTPUTS, OUTPUT_SIZE, SwaySession  # noqa
 from harness import Failure, wait_until, RECOGNITION_TIMEOUT, UI_TIMEOUT  # noqa: E402
 
 OVERLAY = "^Quillet selection"
+POPUP = "^Quillet \u2014 Recognized Text"
 LEFT_LINES = ["Invoice total due Friday"]
 RIGHT_LINES = ["Quarterly figures arrive late"]
 
@@ -53,15 +56,28 @@ def wait_overlays(s, what, started):
           " after the request", flush=True)
 
 
-def capture(s, trigger, window_rect, expected, what):
+def write_settings(s, output_mode):
+    path = os.path.join(s.env["XDG_CONFIG_HOME"], "quillet", "quillet.conf")
+    with open(path, "w") as f:
+        f.write(f"[General]\noutputMode={output_mode}\nshutterSound=false\n")
+    s.user.own(path)
+
+
+def selection_around(rect):
+    """A drag rectangle around a window, of even width so that its middle is a whole pixel."""
+    left, top = rect["x"] - 6, rect["y"] - 6
+    right, bottom = rect["x"] + rect["width"] + 6, rect["y"] + rect["height"] + 6
+    return left, top, right + (right - left) % 2, bottom
+
+
+def capture(s, trigger, selection, expected, what):
     marker = "before " + what
     s.set_clipboard(marker)
     wait_until(lambda: s.clipboard() == marker, timeout=UI_TIMEOUT, what="the marker on the clipboard")
     started = time.monotonic()
     trigger()
     wait_overlays(s, what, started)
-    x, y, w, h = window_rect
-    s.drag(x - 6, y - 6, x + w + 6, y + h + 6)
+    s.drag(*selection)
     text = wait_until(lambda: (lambda t: t if t not in (None, marker) else None)(s.clipboard()),
                       timeout=RECOGNITION_TIMEOUT, what=f"{what}: the text on the clipboard")
     check(text.strip() == expected, f"{what}: the clipboard holds {text!r}")
@@ -71,11 +87,10 @@ def capture(s, trigger, window_rect, expected, what):
 
 def main():
     with SwaySession() as s:
-        with open(os.path.join(s.env["XDG_CONFIG_HOME"], "quillet", "quillet.conf"), "w") as f:
-            f.write("[General]\noutputMode=clipboard\nshutterSound=false\n")
-        s.user.own(os.path.join(s.env["XDG_CONFIG_HOME"], "quillet", "quillet.conf"))
+        write_settings(s, "clipboard")
+        s.start_tray_watcher()
         s.show_text_window(LEFT_LINES, 200, 300, title="e2e text left")
-        s.show_text_window(RIGHT_LINES, OUTPUTS[1][1] + 300, 400, title="e2e text right")
+        s.show_text_window(RIGHT_LINES, OUTPUTS[1][1] + 300, 250, title="e2e text right")
         left = s.windows("^e2e text left$")[0]["rect"]
         right = s.windows("^e2e text right$")[0]["rect"]
         check(right["x"] >= OUTPUTS[1][1], f"the second text window is on the second output ({right})")
@@ -83,16 +98,45 @@ def main():
         def by_command():
             s.start_app("--capture")
 
-        capture(s, by_command, (left["x"], left["y"], left["width"], left["height"]),
-                " ".join(LEFT_LINES), "quillet --capture, drag on the first output")
+        capture(s, by_command, selection_around(left), " ".join(LEFT_LINES),
+                "quillet --capture, drag on the first output")
 
         def by_binding():
             s.press_keys(*CAPTURE_KEYS)
 
-        capture(s, by_binding, (right["x"], right["y"], right["width"], right["height"]),
-                " ".join(RIGHT_LINES), "the sway binding, drag on the second output")
+        capture(s, by_binding, selection_around(right), " ".join(RIGHT_LINES),
+                "the sway binding, drag on the second output")
+        items = wait_until(s.tray_items, timeout=UI_TIMEOUT, what="the tray icon")
+        check(len(items) == 1, f"one tray icon registered ({items})")
+
+        def by_tray():
+            s.click_tray(*items[0])
+
+        capture(s, by_tray, selection_around(left), " ".join(LEFT_LINES),
+                "a tray click, drag on the first output")
         log = s.app_log()
         check("grabbing the mouse" not in log, "no pointer-grab complaints in the log")
+
+        # Clipboard and result window: the window opens under the selection, on its output.
+        s.stop_app()
+        write_settings(s, "both")
+        selection = selection_around(right)
+        capture(s, by_command, selection, " ".join(RIGHT_LINES),
+                "the result window on the second output")
+        wait_until(lambda: s.windows(POPUP), timeout=RECOGNITION_TIMEOUT, what="the result window")
+        left_edge, _, right_edge, bottom = selection
+        wanted = ((left_edge + right_edge) // 2, bottom + 8)
+        wait_until(lambda: (lambda r: (r["x"], r["y"]) == wanted)(s.windows(POPUP)[0]["rect"]),
+                   timeout=UI_TIMEOUT, what=f"the result window at {wanted}")
+        popup = s.windows(POPUP)[0]
+        check(popup["output"] == OUTPUTS[1][0],
+              f"the result window is under the selection on {popup['output']} ({popup['rect']})")
+        wait_until(lambda: s.windows(POPUP)[0]["focused"], timeout=UI_TIMEOUT,
+                   what="the result window to have the keyboard")
+        s.press_keys("Escape")
+        wait_until(lambda: not s.windows(POPUP), timeout=UI_TIMEOUT,
+                   what="Escape to close the result window")
+        print("ok: Escape closes the result window", flush=True)
 
 
 if __name__ == "__main__":

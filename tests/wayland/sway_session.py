@@ -19,7 +19,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from harness import Failure, wait_until  # noqa: E402
+from harness import Failure, LineReader, wait_until  # noqa: E402
 
 QUILLET = os.path.abspath(os.environ.get("QUILLET_BIN", "build/src/quillet"))
 BUILD_DIR = os.path.abspath(os.environ.get("QUILLET_BUILD_DIR", "build"))
@@ -107,6 +107,9 @@ class SwaySession:
         try:
             self._start_bus()
             self._start_sway()
+            # The pointer device exists before any client: one that appeared in the middle of
+            # a drag would lose the press while the client binds its new pointer.
+            self._pointer()
         except BaseException:
             self.close()
             raise
@@ -229,7 +232,10 @@ class SwaySession:
 
     def press_keys(self, *modifiers_then_key):
         *mods, key = modifiers_then_key
-        args = ["wtype"]
+        # Each wtype is a new virtual keyboard with a keymap of its own, which the focused
+        # client learns with the first key: a Shift tap goes first, and the keys after it
+        # once wtype has given the client a moment for the new keymap.
+        args = ["wtype", "-M", "shift", "-m", "shift", "-s", "100"]
         for m in mods:
             args += ["-M", m]
         args += ["-k", key]
@@ -253,6 +259,26 @@ class SwaySession:
     def clipboard(self):
         r = self.run("wl-paste", "--no-newline", "--type", "text/plain", check=False, timeout=10)
         return r.stdout if r.returncode == 0 else None
+
+    # ---- the tray ------------------------------------------------------------------------
+    def start_tray_watcher(self):
+        """A StatusNotifierWatcher on the session bus, as a panel with a tray would run."""
+        p = self.spawn([os.path.join(BUILD_DIR, "tests", "e2e_sni_watcher")], stdout=subprocess.PIPE)
+        self.tray = LineReader(p.stdout)
+        wait_until(lambda: self.tray.matching("watching"), timeout=30, what="the tray watcher")
+
+    def tray_items(self):
+        """(bus name, object path) of every registered item."""
+        items = []
+        for m in self.tray.matching(r"item (\S+)"):
+            service, slash, path = m.group(1).partition("/")
+            items.append((service, slash + path if slash else "/StatusNotifierItem"))
+        return items
+
+    def click_tray(self, service, path):
+        """A left click on the item, as a panel reports it."""
+        self.run("dbus-send", "--session", "--type=method_call", f"--dest={service}", path,
+                 "org.kde.StatusNotifierItem.Activate", "int32:0", "int32:0")
 
     # ---- the program ---------------------------------------------------------------------
     def start_app(self, *args):

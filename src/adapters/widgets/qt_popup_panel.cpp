@@ -25,13 +25,14 @@ QString qstr(const std::string& s) { return QString::fromStdString(s); }
 
 QtPopupPanel::QtPopupPanel(const PanelContent& content, PanelCallbacks callbacks,
                            std::shared_ptr<QMargins> knownFrame,
-                           std::function<void(QWindow*)> beforeShow)
+                           std::function<void(QWindow*)> beforeShow, WindowPlacement* placement)
     : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint),
       knownFrame_(std::move(knownFrame)),
       beforeShow_(std::move(beforeShow)),
       callbacks_(std::move(callbacks)),
       text_(new QPlainTextEdit(this)),
       copy_(new QPushButton(qstr(kCopyTitle), this)) {
+    placement_ = placement;
     setWindowTitle(qstr(content.title));
     setAttribute(Qt::WA_DeleteOnClose, false);
 
@@ -121,13 +122,29 @@ Size QtPopupPanel::contentSize() { return Size{double(width()), double(height())
 
 void QtPopupPanel::moveTo(const Point& origin) {
     const QRectF target = toQt(Rect(origin, frameSize()));
-    move(qRound(target.x()), qRound(target.y()));
+    target_ = QPoint(qRound(target.x()), qRound(target.y()));
+    move(target_);
+    if (placement_ && mapped_) placement_->place(windowHandle(), target_);
+}
+
+bool QtPopupPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (placement_ && !mapped_ && event->type() == QEvent::Expose && watched == windowHandle() &&
+        windowHandle()->isExposed()) {
+        mapped_ = true;
+        placement_->place(windowHandle(), target_);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void QtPopupPanel::showAndActivate() {
     if (beforeShow_ && !isVisible()) {
         winId();  // the native window the states are set on, before it is mapped
         beforeShow_(windowHandle());
+    }
+    if (placement_ && !filtering_) {
+        if (!windowHandle()) create();
+        windowHandle()->installEventFilter(this);
+        filtering_ = true;
     }
     QWidget::show();
     shown_ = true;
@@ -136,7 +153,10 @@ void QtPopupPanel::showAndActivate() {
     text_->setFocus(Qt::OtherFocusReason);
 }
 
-void QtPopupPanel::hide() { QWidget::hide(); }
+void QtPopupPanel::hide() {
+    QWidget::hide();
+    mapped_ = false;  // placed again when it is shown again
+}
 
 // The native window without creating one: a window closed from its title bar has none.
 WindowId QtPopupPanel::windowId() { return static_cast<WindowId>(internalWinId()); }
@@ -145,7 +165,8 @@ void QtPopupPanel::setCopyButtonTitle(const std::string& title) { copy_->setText
 
 std::shared_ptr<PopupPanel> QtPopupPanelFactory::createPanel(const PanelContent& content,
                                                              PanelCallbacks callbacks) {
-    auto* panel = new QtPopupPanel(content, std::move(callbacks), knownFrame_, beforeShow_);
+    auto* panel =
+        new QtPopupPanel(content, std::move(callbacks), knownFrame_, beforeShow_, placement_);
     return std::shared_ptr<QtPopupPanel>(panel, [](QtPopupPanel* p) { p->deleteLater(); });
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "adapters/qt/qt_sway_placement.h"
 #include "popup/popup_ports.h"
 
 class QPlainTextEdit;
@@ -20,9 +21,12 @@ class QtPopupPanel final : public QWidget, public PopupPanel {
   public:
     // `knownFrame` holds the window frame's margins as last seen on any panel; it stands in
     // for this panel's frame until the window manager has framed it.
+    // `placement`, where given, places the window where the compositor does not take a move
+    // from the client (Wayland); it must outlive the panel.
     QtPopupPanel(const PanelContent& content, PanelCallbacks callbacks,
                  std::shared_ptr<QMargins> knownFrame = std::make_shared<QMargins>(),
-                 std::function<void(QWindow*)> beforeShow = {});
+                 std::function<void(QWindow*)> beforeShow = {},
+                 WindowPlacement* placement = nullptr);
 
     Size frameSize() override;
     Rect frame() override;
@@ -37,6 +41,7 @@ class QtPopupPanel final : public QWidget, public PopupPanel {
     QPushButton* copyButton() const { return copy_; }
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
 
@@ -51,6 +56,10 @@ class QtPopupPanel final : public QWidget, public PopupPanel {
     QPlainTextEdit* text_;
     QPushButton* copy_;
     bool shown_ = false;  // resizes before the first show are the program's own
+    WindowPlacement* placement_ = nullptr;
+    QPoint target_;
+    bool mapped_ = false;  // exposed once: the compositor knows the window
+    bool filtering_ = false;
     QSize reportedSize_;
 };
 
@@ -58,15 +67,18 @@ class QtPopupPanel final : public QWidget, public PopupPanel {
 class QtPopupPanelFactory final : public PopupPanelFactory {
   public:
     // `beforeShow` runs on each panel's native window right before every show (the window
-    // system's own states: out of the task list).
-    explicit QtPopupPanelFactory(std::function<void(QWindow*)> beforeShow = {})
-        : beforeShow_(std::move(beforeShow)) {}
+    // system's own states: out of the task list). `placement`, where given, places the panels
+    // where the compositor takes no move from the client.
+    explicit QtPopupPanelFactory(std::function<void(QWindow*)> beforeShow = {},
+                                 WindowPlacement* placement = nullptr)
+        : beforeShow_(std::move(beforeShow)), placement_(placement) {}
     std::shared_ptr<PopupPanel> createPanel(const PanelContent& content,
                                             PanelCallbacks callbacks) override;
 
   private:
     std::function<void(QWindow*)> beforeShow_;
     std::shared_ptr<QMargins> knownFrame_ = std::make_shared<QMargins>();
+    WindowPlacement* placement_ = nullptr;
 };
 
 }  // namespace quillet
