@@ -7,7 +7,8 @@ namespace quillet {
 namespace {
 constexpr const char* kNotTrusted =
     "GlobalHotkey: the desktop has not yet allowed Quillet to watch the keyboard";
-constexpr const char* kNotTrustedNote = "The desktop has not allowed Quillet to watch the keyboard.";
+constexpr const char* kNotTrustedNote =
+    "The desktop has not allowed Quillet to watch the keyboard.";
 constexpr const char* kNoKeyGrabs =
     "GlobalHotkey: this session does not let programs grab keys; bind \"quillet --capture\" "
     "to a key in the desktop's keyboard settings";
@@ -35,9 +36,9 @@ void GlobalHotkey::reportRefusal() {
 }
 
 std::shared_ptr<GlobalHotkey> GlobalHotkey::make(std::function<void()> action,
-                                                 AccessibilityTrust& trust, KeyboardGrabSource& grabs,
-                                                 MainQueue& mainQueue, Log& log,
-                                                 ShortcutStatus* status) {
+                                                 AccessibilityTrust& trust,
+                                                 KeyboardGrabSource& grabs, MainQueue& mainQueue,
+                                                 Log& log, ShortcutStatus* status) {
     return std::make_shared<GlobalHotkey>(Token{}, std::move(action), trust, grabs, mainQueue, log,
                                           status);
 }
@@ -81,7 +82,7 @@ void GlobalHotkey::start() {
     }
     // The callback holds the listener unowned: the grab is removed before the listener goes.
     auto grab = grabs_.createGrab(KeyCombination{keyCode_, modifiers_},
-                               [this](const GrabEvent& event) { return handle(event); });
+                                  [this](const GrabEvent& event) { return handle(event); });
     if (!grab) {
         reportRefusal();
         return;

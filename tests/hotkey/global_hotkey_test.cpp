@@ -71,7 +71,8 @@ class FakeGrabs final : public KeyboardGrabSource {
         std::shared_ptr<State> state_;
     };
 
-    std::unique_ptr<KeyboardGrab> createGrab(KeyCombination combination, Callback callback) override {
+    std::unique_ptr<KeyboardGrab> createGrab(KeyCombination combination,
+                                             Callback callback) override {
         ++creations;
         if (refuse || !sessionGrabsKeys) return nullptr;
         auto state = std::make_shared<State>();
@@ -191,8 +192,8 @@ TEST_F(GlobalHotkeyTest, RefusedGrabLogsWithoutDenialAndRetriesOnNextStart) {
     EXPECT_EQ(trust.prompts, 2);
     EXPECT_TRUE(hotkey->isRunning());
     EXPECT_EQ(status.problem(), "");  // the note goes once the shortcut works
-    EXPECT_EQ(announced, (std::vector<std::string>{
-                             "Super+Shift+O is taken by another program.", ""}));
+    EXPECT_EQ(announced,
+              (std::vector<std::string>{"Super+Shift+O is taken by another program.", ""}));
 }
 
 // Each refusal says what really happened: the named keys are held by another program, the

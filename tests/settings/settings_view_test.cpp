@@ -15,9 +15,9 @@
 
 #include "hotkey/shortcut_status.h"
 #include "platform/updater.h"
+#include "settings/settings.h"
 #include "support/fake_defaults_store.h"
 #include "support/fake_login_item.h"
-#include "settings/settings.h"
 
 namespace quillet {
 namespace {

@@ -1,6 +1,5 @@
 #include "adapters/widgets/qt_status_bar.h"
 
-
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
@@ -73,8 +72,10 @@ QString doubleSizePath(const QString& path) {
 // and the painted pixmaps (for the XEmbed tray, and for hosts that cannot find the name).
 class NamedIconEngine final : public QIconEngine {
   public:
-    NamedIconEngine(QString name, QIcon pixmaps) : name_(std::move(name)), icon_(std::move(pixmaps)) {}
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    NamedIconEngine(QString name, QIcon pixmaps)
+        : name_(std::move(name)), icon_(std::move(pixmaps)) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
         icon_.paint(painter, rect, Qt::AlignCenter, mode, state);
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
@@ -147,8 +148,8 @@ class QtStatusButton final : public StatusButton {
     std::string toolTip_;
 };
 
-QtStatusBar::QtStatusBar(const DataDirectory& resources, Log& log,
-                         TrayForeground trayForeground, QObject* parent)
+QtStatusBar::QtStatusBar(const DataDirectory& resources, Log& log, TrayForeground trayForeground,
+                         QObject* parent)
     : QObject(parent),
       resources_(resources),
       log_(log),

@@ -239,8 +239,9 @@ void SettingsView::showShortcutRow(bool shown) {
     shortcutSection_->layout()->addWidget(note);
     connect(row, &QObject::destroyed, note, &QObject::deleteLater);
     shortcutNote_ = note;
-    showShortcutProblem(shortcutStatus_ && !WaylandShortcutHint::needed() ? shortcutStatus_->problem()
-                                                                          : std::string());
+    showShortcutProblem(shortcutStatus_ && !WaylandShortcutHint::needed()
+                            ? shortcutStatus_->problem()
+                            : std::string());
 }
 
 void SettingsView::showShortcutProblem(const std::string& problem) {

@@ -84,14 +84,16 @@ uint8_t channel(uint32_t pixel, uint32_t mask) {
 // beyond the icon (trays put each icon in a socket window of its own size, or straight into
 // the panel). The icon's own rectangle is left out: only what surrounds it counts.
 std::vector<Rgb> ringAround(xcb_connection_t* c, xcb_window_t icon) {
-    Reply<xcb_get_geometry_reply_t> own(xcb_get_geometry_reply(c, xcb_get_geometry(c, icon), nullptr));
+    Reply<xcb_get_geometry_reply_t> own(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, icon), nullptr));
     if (!own) return {};
     // The icon's rectangle in the coordinates of the ancestor being looked at.
     int x = 0, y = 0;
     const int w = own->width, h = own->height;
     xcb_window_t window = icon;
     for (int level = 0; level < 8; ++level) {
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
         if (!tree || tree->parent == XCB_WINDOW_NONE || tree->parent == tree->root) return {};
         Reply<xcb_get_geometry_reply_t> geometry(
             xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
@@ -150,8 +152,7 @@ X11TrayLook::X11TrayLook(std::function<void()> changed, QObject* parent)
 }
 
 X11TrayLook::~X11TrayLook() {
-    if (QCoreApplication::instance())
-        QCoreApplication::instance()->removeNativeEventFilter(this);
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
 void X11TrayLook::watch(QWindow* iconWindow) {
@@ -166,9 +167,9 @@ void X11TrayLook::watch(QWindow* iconWindow) {
 std::optional<QColor> X11TrayLook::foreground() const {
     if (published_) return published_;
     if (!background_) return std::nullopt;
-    const Rgb ink = contrastingForeground(
-        Rgb{static_cast<uint8_t>(background_->red()), static_cast<uint8_t>(background_->green()),
-            static_cast<uint8_t>(background_->blue())});
+    const Rgb ink = contrastingForeground(Rgb{static_cast<uint8_t>(background_->red()),
+                                              static_cast<uint8_t>(background_->green()),
+                                              static_cast<uint8_t>(background_->blue())});
     return QColor(ink.r, ink.g, ink.b);
 }
 
