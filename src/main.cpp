@@ -20,6 +20,7 @@
 #include "capture/screen_capture.h"
 #include "adapters/tesseract/tesseract_engine.h"
 #include "capture/worker_thread_queue.h"
+#include "adapters/x11/frame_extents_x11.h"
 #include "adapters/x11/accessibility_trust_x11.h"
 #include "hotkey/global_hotkey.h"
 #include "adapters/widgets/hotkey_recorder_binding.h"
@@ -165,8 +166,10 @@ int main(int argc, char** argv) {
     std::shared_ptr<ResultPopup> resultPopup = ResultPopup::create(
         mainQueue, defaults, clipboard, popupPanels, eventMonitors, screenFrames);
 
+    FrameExtentsX11 frameExtents;  // hears nothing outside X11
     SettingsWindowController settingsWindow(
-        settings, [&settings](QWidget* parent) { return makeHotkeyRecorder(settings, parent); });
+        settings, [&settings](QWidget* parent) { return makeHotkeyRecorder(settings, parent); },
+        &frameExtents);
     settingsWindow.setShortcutStatus(&shortcutStatus);
     AppcastUpdater updater(mainQueue, log, [&statusBar](const QString& title, const QString& text) {
         if (QSystemTrayIcon* tray = statusBar.trayIcon()) tray->showMessage(title, text);

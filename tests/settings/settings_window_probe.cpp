@@ -17,6 +17,7 @@
 #include "support/fake_login_item.h"
 #include "settings/settings.h"
 #include "adapters/widgets/settings_window_controller.h"
+#include "adapters/x11/frame_extents_x11.h"
 
 using namespace quillet;
 
@@ -69,7 +70,9 @@ int main(int argc, char** argv) {
     test::FakeDefaultsStore store;
     test::FakeLoginItem loginItem;
     Settings settings(store, loginItem);
-    SettingsWindowController controller(settings, [](QWidget* p) { return new QLineEdit(p); });
+    FrameExtentsX11 frameExtents;
+    SettingsWindowController controller(settings, [](QWidget* p) { return new QLineEdit(p); },
+                                        &frameExtents);
     const auto stored = [&] { return store.text(keys::settingsWindowFrame); };
     const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
 

@@ -22,9 +22,8 @@ constexpr int kInitialHeight = 420;
 constexpr int kMinimumWidth = 320;
 constexpr int kMinimumHeight = 220;
 constexpr int kSettlingMs = 500;
-// After the first exposure, how long to keep looking for decorations that a window manager
-// announces late (milliseconds after exposure).
-constexpr int kLateDecorationChecksMs[] = {100, 300, 1000, 2500};
+// How often a placement is carried out before the window is left where it is.
+constexpr int kPlacementAttempts = 3;
 
 QMargins marginsOf(const QWidget* w) {
     const QWindow* handle = w->windowHandle();
@@ -35,10 +34,17 @@ QMargins marginsOf(const QWidget* w) {
 
 SettingsWindowController::SettingsWindowController(Settings& settings,
                                                    SettingsView::RecorderFactory makeRecorder,
+                                                   WindowFrameEvents* frameEvents,
                                                    QObject* parent)
-    : QObject(parent), settings_(settings), makeRecorder_(std::move(makeRecorder)) {}
+    : QObject(parent),
+      settings_(settings),
+      makeRecorder_(std::move(makeRecorder)),
+      frameEvents_(frameEvents) {}
 
-SettingsWindowController::~SettingsWindowController() { delete window_.data(); }
+SettingsWindowController::~SettingsWindowController() {
+    if (window_ && frameEvents_) frameEvents_->unwatch(window_->windowHandle());
+    delete window_.data();
+}
 
 void SettingsWindowController::show(Updater* updater) {
     if (window_ && window_->isVisible()) {
@@ -53,8 +59,17 @@ void SettingsWindowController::show(Updater* updater) {
     w->raise();
     w->activateWindow();
     // Only from here on is this the window whose moves are stored.
-    if (window_) window_->deleteLater();
+    if (window_) {
+        if (frameEvents_) frameEvents_->unwatch(window_->windowHandle());
+        window_->deleteLater();
+    }
     window_ = w;
+    // A window manager that frames the window after it is mapped announces the frame then.
+    if (frameEvents_) {
+        frameEvents_->watch(w->windowHandle(), [this, w] {
+            if (w == window_) correctPlacement();
+        });
+    }
     placement_ = Placement{stored, QMargins(), QRect(), false, false};
     settling_ = false;
     lastFrame_ = frameOf(w);
@@ -148,11 +163,6 @@ void SettingsWindowController::place(QWidget* w, const QRect& wanted) {
 void SettingsWindowController::exposed() {
     placement_->exposed = true;
     correctPlacement();
-    // Some window managers announce their decorations only after the window is shown.
-    for (int ms : kLateDecorationChecksMs)
-        QTimer::singleShot(ms, window_, [this, w = window_] {
-            if (w == window_) correctPlacement();
-        });
 }
 
 void SettingsWindowController::correctPlacement() {
@@ -162,8 +172,15 @@ void SettingsWindowController::correctPlacement() {
     const QMargins m = effectiveMargins(window_);
     if (placement_->checkedOnce) {
         if (m == placement_->margins) return;
-        // Once the user has moved or resized the window, its frame is theirs.
-        if (window_->geometry() != placement_->client) {
+        // Once the user has moved or resized the window, its frame is theirs. A window
+        // manager that frames the window late keeps either the client area where it was or
+        // the frame where the client area was asked to be; neither is the user's move.
+        const QRect client = window_->geometry();
+        const QRect placedFrame = placement_->client.marginsAdded(placement_->margins);
+        const bool clientKept = client == placement_->client;
+        const bool framedInPlace = client.size() == placement_->client.size() &&
+                                   client.marginsAdded(m).topLeft() == placedFrame.topLeft();
+        if (!clientKept && !framedInPlace) {
             placement_.reset();
             return;
         }
@@ -174,13 +191,23 @@ void SettingsWindowController::correctPlacement() {
     lastFrame_ = wanted;
     placement_->client = wanted.marginsRemoved(m);
     if (frameOf(window_) == wanted) return;
-    // The window system may answer the correction with intermediate geometries before the
-    // wanted one; those are not the user's moves either. That ends with the wanted frame,
-    // or at the latest after a moment.
+    settle(wanted, kPlacementAttempts);
+}
+
+// The window system may answer a correction with intermediate geometries before the wanted
+// one; those are not the user's moves either. That ends with the wanted frame, or at the
+// latest after a moment. A window manager still busy framing the window may carry out a move
+// by the client area instead of the frame: then the window is placed once more.
+void SettingsWindowController::settle(const QRect& wanted, int attemptsLeft) {
     settling_ = true;
     place(window_, wanted);
-    QTimer::singleShot(kSettlingMs, window_, [this, w = window_] {
-        if (w == window_) settling_ = false;
+    QTimer::singleShot(kSettlingMs, window_, [this, w = window_, wanted, attemptsLeft] {
+        if (w != window_ || !settling_) return;
+        if (placement_ && frameOf(window_) != wanted && attemptsLeft > 1) {
+            settle(wanted, attemptsLeft - 1);
+            return;
+        }
+        settling_ = false;
     });
 }
 

@@ -11,6 +11,7 @@
 
 #include <optional>
 
+#include "adapters/qt/window_frame_events.h"
 #include "adapters/widgets/settings_view.h"
 #include "settings/settings_window_opener.h"
 
@@ -22,8 +23,10 @@ class ShortcutStatus;
 class SettingsWindowController final : public QObject, public SettingsWindowOpener {
     Q_OBJECT
   public:
+    // `frameEvents` tells of decorations a window manager announces after the window is
+    // shown; without it (a session whose decorations are known at once) none are awaited.
     SettingsWindowController(Settings& settings, SettingsView::RecorderFactory makeRecorder,
-                             QObject* parent = nullptr);
+                             WindowFrameEvents* frameEvents = nullptr, QObject* parent = nullptr);
     ~SettingsWindowController() override;
 
     // Where the settings form reads whether the shortcut could be registered.
@@ -56,11 +59,14 @@ class SettingsWindowController final : public QObject, public SettingsWindowOpen
     // the user has not moved the window yet, places it once more so that its whole frame is
     // where it should be.
     void correctPlacement();
+    // Places the window at `wanted` and ignores the window system's answers meanwhile.
+    void settle(const QRect& wanted, int attemptsLeft);
     void storeFrameIfChanged();
 
     Settings& settings_;
     SettingsView::RecorderFactory makeRecorder_;
     ShortcutStatus* shortcutStatus_ = nullptr;
+    WindowFrameEvents* frameEvents_;
     QPointer<QWidget> window_;
     // The frame the current window had when it was last stored or placed, in Qt coordinates;
     // window-system echoes of that same frame are not moves.
