@@ -8,7 +8,8 @@ import subprocess
 import time
 
 from harness import (QUILLET, Failure, RECOGNITION_TIMEOUT, Session, TextWindow, check,
-                     popup_window, select_region, settings_window, wait_ui, wait_until)
+                     click_text, popup_window, select_region, settings_window, wait_ui,
+                     wait_until)
 
 # Before requests were coalesced, 100 of them held 1.65 GB; one selection needs far less.
 FLOOD = 100
@@ -116,6 +117,28 @@ def hostile_settings():
         ("a link to a device node", device_link, "it is not followed"),
         ("a FIFO", fifo, "is a FIFO, not a regular file"),
     ]
+    def written(path):
+        return "shutterSound=false" in open(path, errors="replace").read()
+
+    def comments_kept(s, path):
+        wait_until(lambda: written(path), what="the change to reach the file")
+        text = open(path).read()
+        check(all(line in text for line in ("; mine\n", "# keep this\n", "whatever line\n")),
+              f"the user's comment and unknown lines are kept beside the change: {text!r}")
+
+    def link_replaced(s, path):
+        wait_until(lambda: not os.path.islink(path) and written(path),
+                   what="the link to be replaced by the settings file")
+        check(stat.S_ISCHR(os.lstat(os.path.join(s.tmp, "zero")).st_mode),
+              "the device node is still a device node")
+
+    def fifo_kept(s, path):
+        wait_until(lambda: "Settings: could not write" in s.app_log(),
+                   what="the refused write in the log")
+        check(stat.S_ISFIFO(os.lstat(path).st_mode), "the FIFO is still a FIFO")
+
+    after_change = {"comments and unknown lines": comments_kept,
+                    "a link to a device node": link_replaced, "a FIFO": fifo_kept}
     results = []
     for name, make, logged in cases:
         with Session() as s:
@@ -141,9 +164,10 @@ def hostile_settings():
                   f"{w}x{h}")
             if logged:
                 wait_until(lambda: logged in s.app_log(), what=f"{logged!r} in the log")
-            if name == "a link to a device node":
-                check(stat.S_ISCHR(os.lstat(os.path.join(s.tmp, "zero")).st_mode),
-                      "the device node is still a device node")
+            if name in after_change:
+                # One change through the window, as a user makes it: the file is written.
+                click_text(s, "Shutter sound", window)
+                after_change[name](s, path)
             check(s.app.poll() is None, f"{name}: the program is still running")
     for name, worst, median, n in results:
         print(f"D-Bus answer with {name}: at most {worst:.1f} ms, median {median:.1f} ms "
