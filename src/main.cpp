@@ -38,6 +38,7 @@
 #include "adapters/qt/frozen_display_grab.h"
 #include "adapters/qt/frozen_screens.h"
 #include "adapters/qt/qt_sway_placement.h"
+#include "adapters/qt/portal_screen_pictures.h"
 #include "adapters/qt/screen_pictures.h"
 #include "adapters/wayland/wlr_screencopy_pictures.h"
 #include "adapters/widgets/qt_region_selection_factory.h"
@@ -65,12 +66,22 @@ DisplaySession displaySession() {
     return DisplaySession::x11;
 }
 
-// The backend for the screens' pictures, chosen once by what the session offers.
-std::unique_ptr<ScreenPictures> screenPicturesFor(DisplaySession session, Log& log) {
-    if (session == DisplaySession::x11) return std::make_unique<X11ScreenPictures>();
-    if (auto wlr = WlrScreencopyPictures::connect(log)) return wlr;
-    log.write("Quillet: this Wayland compositor offers no way to take screen pictures");
-    return std::make_unique<X11ScreenPictures>();
+// The backend for the screens' pictures and the permission it needs, chosen once by what the
+// session offers: the X11 grab on a real X11 display; wlroots' screencopy where the compositor
+// advertises it (no permission asked); elsewhere, Xwayland included, the desktop portal.
+struct ScreenReading {
+    std::unique_ptr<ScreenPictures> pictures;
+    std::unique_ptr<ScreenCapturePermission> permission;
+};
+
+ScreenReading screenReadingFor(DisplaySession session, DesktopPortal& portal, Log& log) {
+    if (session == DisplaySession::x11)
+        return {std::make_unique<X11ScreenPictures>(),
+                std::make_unique<X11ScreenCapturePermission>()};
+    if (auto wlr = WlrScreencopyPictures::connect(log))
+        return {std::move(wlr), std::make_unique<X11ScreenCapturePermission>()};
+    return {std::make_unique<PortalScreenPictures>(portal, log),
+            std::make_unique<PortalScreenCapturePermission>(portal, log)};
 }
 
 }  // namespace
@@ -135,7 +146,9 @@ int main(int argc, char** argv) {
     QtClipboard clipboard(session == DisplaySession::wayland
                                 ? QtClipboard::Confirmation::compositorEcho
                                 : QtClipboard::Confirmation::immediate);
-    X11ScreenCapturePermission screenPermission;
+    DesktopPortal portal(log);
+    const ScreenReading screenReading = screenReadingFor(session, portal, log);
+    ScreenCapturePermission& screenPermission = *screenReading.permission;
     QtApplication application;
 
     X11AccessibilityTrust accessibility;
@@ -144,9 +157,8 @@ int main(int argc, char** argv) {
     GlobalHotkeyFactory hotkeys(accessibility, keyboardGrabs, mainQueue, log, &shortcutStatus);
 
     auto frozenScreens = std::make_shared<FrozenScreens>();
-    const std::unique_ptr<ScreenPictures> screenPictures = screenPicturesFor(session, log);
     QtRegionSelectionFactory selections(
-        mainQueue, frozenScreens, *screenPictures,
+        mainQueue, frozenScreens, *screenReading.pictures,
         session == DisplaySession::wayland ? OverlayWindows::wayland : OverlayWindows::x11);
     FrozenDisplayGrab displayGrab(frozenScreens);
     QtScreenList screenList;

@@ -38,7 +38,8 @@ class SelectionWindowing {
     virtual ~SelectionWindowing() = default;
     // The screens, in the platform's order, as frames in global coordinates. Each screen's
     // picture is taken now and kept: its overlay shows it, and a capture of the selection
-    // crops it, so the overlay itself never appears in a capture.
+    // crops it, so the overlay itself never appears in a capture. No screens when not one
+    // picture could be taken.
     virtual std::vector<Rect> freezeScreens() = 0;
     // A new, hidden overlay covering screen `screenIndex` of the last `freezeScreens`, with
     // `view` as its content.

@@ -60,6 +60,22 @@ TEST(QtSelectionWindowing, PicturesAreSharedWhileASelectionHoldsThemAndGoneAfter
     EXPECT_FALSE(store->find(id));
 }
 
+// A backend that could take nothing (a refused portal, a broken connection).
+class NoPictures final : public ScreenPictures {
+  public:
+    std::vector<QImage> take(const QList<QScreen*>& screens) override {
+        return std::vector<QImage>(static_cast<std::size_t>(screens.size()));
+    }
+};
+
+TEST(QtSelectionWindowing, WithoutOnePictureThereIsNothingToSelectOn) {
+    auto store = std::make_shared<FrozenScreens>();
+    NoPictures pictures;
+    QtSelectionWindowing windowing(store, pictures, OverlayWindows::wayland);
+    EXPECT_TRUE(windowing.freezeScreens().empty());
+    EXPECT_FALSE(store->find(screenDisplayId(QGuiApplication::primaryScreen())));
+}
+
 TEST(QtSelectionWindowing, OverlaysCoverTheirScreenAndAreDeletedAfterRelease) {
     auto store = std::make_shared<FrozenScreens>();
     X11ScreenPictures pictures;

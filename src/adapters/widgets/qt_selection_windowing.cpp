@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
+
 #include "adapters/qt/qt_coordinates.h"
 #include "adapters/widgets/overlay_group.h"
 #include "adapters/widgets/overlay_panel.h"
@@ -70,7 +72,14 @@ std::vector<Rect> QtSelectionWindowing::freezeScreens() {
         if (!frozen || frozen->geometry != screen->geometry()) missing.append(screen);
     }
     std::vector<QImage> taken;
-    if (!missing.isEmpty()) taken = pictures_.take(missing);
+    if (!missing.isEmpty()) {
+        taken = pictures_.take(missing);
+        // Not one picture (a refused or silent portal, a broken connection): no selection on
+        // black screens that could capture nothing. The backend has said why in the log.
+        if (missing.size() == screens.size() &&
+            std::none_of(taken.begin(), taken.end(), [](const QImage& i) { return !i.isNull(); }))
+            return {};
+    }
     for (QScreen* screen : screens) {
         const quint32 id = screenDisplayId(screen);
         std::shared_ptr<const FrozenScreen> frozen;
