@@ -95,7 +95,9 @@ def check_installed(build, cmake, root):
 
     entry = open(desktop).read()
     execs = re.findall(r"^Exec=(\S+)", entry, re.M)
-    check(execs and all(e == "quillet" for e in execs), f"desktop Exec lines {execs}")
+    check(execs and all(e == "/usr/bin/quillet" for e in execs), f"desktop Exec lines {execs}")
+    check(re.search(r"^X-KDE-DBUS-Restricted-Interfaces=org\.kde\.KWin\.ScreenShot2$", entry, re.M),
+          "the desktop file does not ask KWin for its screenshot interface")
     icon = re.search(r"^Icon=(.*)$", entry, re.M)
     check(icon and icon.group(1) == APP_ID, "desktop Icon is not the application id")
     check(re.search(r"^DBusActivatable=true$", entry, re.M), "desktop file is not D-Bus activatable")
