@@ -38,6 +38,7 @@
 #include "adapters/qt/frozen_display_grab.h"
 #include "adapters/qt/frozen_screens.h"
 #include "adapters/qt/qt_sway_placement.h"
+#include "adapters/qt/kwin_screen_pictures.h"
 #include "adapters/qt/portal_screen_pictures.h"
 #include "adapters/qt/screen_pictures.h"
 #include "adapters/wayland/wlr_screencopy_pictures.h"
@@ -68,7 +69,8 @@ DisplaySession displaySession() {
 
 // The backend for the screens' pictures and the permission it needs, chosen once by what the
 // session offers: the X11 grab on a real X11 display; wlroots' screencopy where the compositor
-// advertises it (no permission asked); elsewhere, Xwayland included, the desktop portal.
+// advertises it and KWin's ScreenShot2 where KWin runs (neither asks the user); elsewhere,
+// Xwayland included, the desktop portal.
 struct ScreenReading {
     std::unique_ptr<ScreenPictures> pictures;
     std::unique_ptr<ScreenCapturePermission> permission;
@@ -80,6 +82,8 @@ ScreenReading screenReadingFor(DisplaySession session, DesktopPortal& portal, Lo
                 std::make_unique<X11ScreenCapturePermission>()};
     if (auto wlr = WlrScreencopyPictures::connect(log))
         return {std::move(wlr), std::make_unique<X11ScreenCapturePermission>()};
+    if (auto kwin = KWinScreenPictures::connect(log))
+        return {std::move(kwin), std::make_unique<X11ScreenCapturePermission>()};
     return {std::make_unique<PortalScreenPictures>(portal, log),
             std::make_unique<PortalScreenCapturePermission>(portal, log)};
 }

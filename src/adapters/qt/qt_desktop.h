@@ -9,8 +9,8 @@ class QtApplication final : public Application {
     void terminate() override;
 };
 
-// An X11 session, and a wlroots compositor with its screencopy protocol, let every client read
-// the screen: capture is always allowed.
+// An X11 session, a wlroots compositor with its screencopy protocol and KWin (for a program
+// whose desktop file asks) let the program read the screen: capture is always allowed.
 class X11ScreenCapturePermission final : public ScreenCapturePermission {
   public:
     bool preflight() override { return true; }

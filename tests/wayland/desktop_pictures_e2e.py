@@ -1,8 +1,11 @@
-"""The desktop portal's screenshot path, as a Wayland session without wlroots' screencopy (GNOME)
-meets it, run under Xvfb with a test portal on the session bus and the session marked Wayland:
-the first capture asks the portal's one-time question, waits for the answer and, once it is
-"allow", opens the selection by itself on the portal's picture; later captures ask nothing;
-a refusal opens no selection and leaves the program working."""
+"""Screen pictures over the session bus, as a Wayland session without wlroots' screencopy meets
+them, run under Xvfb with test services on the session bus and the session marked Wayland.
+
+- The desktop portal (GNOME): the first capture asks the portal's one-time question, waits for
+  the answer and, once it is "allow", opens the selection by itself on the portal's picture;
+  later captures ask nothing; a refusal opens no selection and leaves the program working.
+- KWin's ScreenShot2 (KDE): each screen is asked for by its name, the raw pixels come through
+  the pipe, and a drag on the second screen reads the text there; no question is asked."""
 import os
 
 from harness import (Failure, Session, TextWindow, check, select_region, test_program,
@@ -72,9 +75,26 @@ def refused():
         check(portal.count(r"picture .*") == 0, "the portal handed out no picture")
 
 
+def kwin():
+    width = 1280
+    with wayland_session(screens=((width, 720), (width, 720))) as s:
+        service = s.start([test_program("e2e_fake_kwin")])
+        service.expect("serving")
+        window = TextWindow(s, LINES, x=width + 150, y=300, font_px=22)
+        x, y, w, h = window.rect
+        s.start_app("--capture")
+        names = {service.expect_prefix("capture ", timeout=UI_TIMEOUT),
+                 service.expect_prefix("capture ", timeout=UI_TIMEOUT)}
+        check(len(names) == 2, f"KWin was asked for each screen by its name ({sorted(names)})")
+        select_region(s, x - 8, y - 8, x + w + 8, y + h + 8)
+        wait_clipboard(s, window.text)
+        check(True, "the drag on the second screen read the text from KWin's picture")
+
+
 def main():
     granted()
     refused()
+    kwin()
 
 
 if __name__ == "__main__":
