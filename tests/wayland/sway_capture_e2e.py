@@ -112,10 +112,18 @@ def main():
         def by_tray():
             s.click_tray(*items[0])
 
+        icons, stop = s.watch_tray_icon(*items[0])
         capture(s, by_tray, selection_around(left), " ".join(LEFT_LINES),
                 "a tray click, drag on the first output")
+        # The checkmark comes only once sway has confirmed the clipboard to Quillet.
+        copied = "io.github.quillet.Quillet-checkmark.circle.fill-symbolic"
+        wait_until(lambda: copied in icons, timeout=UI_TIMEOUT, what="the copied checkmark")
+        stop.set()
+        check("io.github.quillet.Quillet-exclamationmark.triangle-symbolic" not in icons,
+              f"the tray icon showed the checkmark and no error ({icons})")
         log = s.app_log()
         check("grabbing the mouse" not in log, "no pointer-grab complaints in the log")
+        check("did not take the text" not in log, "sway confirmed the clipboard every time")
 
         # Clipboard and result window: the window opens under the selection, on its output.
         s.stop_app()

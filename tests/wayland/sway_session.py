@@ -275,6 +275,29 @@ class SwaySession:
             items.append((service, slash + path if slash else "/StatusNotifierItem"))
         return items
 
+    def tray_icon_name(self, service, path):
+        r = self.run("dbus-send", "--session", "--print-reply", f"--dest={service}", path,
+                     "org.freedesktop.DBus.Properties.Get", "string:org.kde.StatusNotifierItem",
+                     "string:IconName", check=False)
+        m = re.search(r'string "([^"]*)"', r.stdout)
+        return m.group(1) if m else None
+
+    def watch_tray_icon(self, service, path):
+        """Collects, from now on, every icon name the item shows (a flash lasts 1.5 s)."""
+        import threading
+        seen = []
+        stop = threading.Event()
+
+        def poll():
+            while not stop.is_set():
+                name = self.tray_icon_name(service, path)
+                if name and (not seen or seen[-1] != name):
+                    seen.append(name)
+                stop.wait(0.05)
+
+        threading.Thread(target=poll, daemon=True).start()
+        return seen, stop
+
     def click_tray(self, service, path):
         """A left click on the item, as a panel reports it."""
         self.run("dbus-send", "--session", "--type=method_call", f"--dest={service}", path,

@@ -8,12 +8,6 @@ void OverlayGroup::add(OverlayPanel* panel) { panels_.emplace_back(panel); }
 
 void OverlayGroup::setKey(OverlayPanel* panel) { key_ = panel; }
 
-bool OverlayGroup::owns(const QWindow* window) const {
-    for (const auto& panel : panels_)
-        if (panel && panel->windowHandle() == window) return true;
-    return false;
-}
-
 OverlayPanel* OverlayGroup::panelAt(QPointF globalPos, OverlayPanel* fallback) const {
     for (const auto& panel : panels_) {
         if (panel && panel->isVisible() && QRectF(panel->geometry()).contains(globalPos))

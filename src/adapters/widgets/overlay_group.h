@@ -1,7 +1,6 @@
 #pragma once
 #include <QPointF>
 #include <QPointer>
-#include <QWindow>
 
 #include <vector>
 
@@ -20,8 +19,6 @@ class OverlayGroup {
     OverlayPanel* key() const { return key_; }
     // The overlay that received the last release, while it exists.
     OverlayPanel* lastReleased() const { return released_; }
-    // Whether `window` is the window of one of the group's overlays.
-    bool owns(const QWindow* window) const;
 
     void press(OverlayPanel* receiver, QPointF globalPos);
     void drag(OverlayPanel* receiver, QPointF globalPos);

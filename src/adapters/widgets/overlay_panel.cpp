@@ -65,10 +65,15 @@ void OverlayPanel::bringUp() {
 
 bool OverlayPanel::keepForDelivery() {
     if (!wayland_ || !isVisible()) return false;
-    QWindow* focus = QGuiApplication::focusWindow();
-    const bool focused = focus && focus == windowHandle();
-    const bool anyFocused = focus && group_->owns(focus);
-    if (!focused && (anyFocused || group_->lastReleased() != this)) return false;
+    // The press that began the drag gave its overlay the keyboard focus (every Wayland
+    // compositor focuses on click), and Qt may not have heard of that yet when the button goes
+    // up: the overlay of the drag is the one. Without a drag (a key ended the selection), the
+    // one Qt knows to be focused.
+    if (OverlayPanel* dragged = group_->lastReleased()) {
+        if (dragged != this) return false;
+    } else if (QGuiApplication::focusWindow() != windowHandle()) {
+        return false;
+    }
     cleared_ = true;
     // An input region outside the window: the pointer goes through to what lies below.
     if (QWindow* window = windowHandle()) window->setMask(QRegion(-2, -2, 1, 1));

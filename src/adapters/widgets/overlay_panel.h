@@ -28,9 +28,9 @@ class OverlayPanel final : public QWidget {
 
     // Shows the overlay above everything on its screen.
     void bringUp();
-    // On Wayland, the overlay with the keyboard focus (or, when none of them has it, the one the
-    // drag ended on) stays: it shows the undimmed picture, lets the pointer through, and says
-    // true. Everywhere else false.
+    // On Wayland, the overlay the drag ended on (which the press focused), or without a drag
+    // the one with the keyboard focus, stays: it shows the undimmed picture, lets the pointer
+    // through, and says true. Everywhere else false.
     bool keepForDelivery();
     bool cleared() const { return cleared_; }
 
