@@ -598,8 +598,10 @@ class Session:
         if dark:
             args.append("--dark")
         p = self._spawn(args + list(lines), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        wait_until(lambda: self.windows(name=title), what="text window")
-        time.sleep(0.3)
+        window = wait_until(lambda: self.windows(name=title), what="text window")[0]
+        # Painted: the window shows more than its background colour.
+        wait_until(lambda: region_has_ink(self, self.geometry(window)), timeout=30,
+                   what="the text window to be painted")
         return p
 
 
