@@ -121,9 +121,13 @@ SettingsView::SettingsView(Settings& settings, Updater* updater, RecorderFactory
         auto* box = new QCheckBox(text, group);
         box->setObjectName(name);
         group->layout()->addWidget(box);
-        connect(box, &QCheckBox::clicked, this, [this, set](bool on) { (settings_.*set)(on); });
-        subscriptions_.push_back((settings_.*subscribe)(
-            [box](const bool& on) { box->setChecked(on); }, Delivery::currentThenChanges));
+        // Named, not temporaries in the member-pointer calls: built by GCC 12 with
+        // AddressSanitizer, those calls crashed (after warning "may be used uninitialized").
+        Settings* model = &settings_;
+        connect(box, &QCheckBox::clicked, this, [model, set](bool on) { (model->*set)(on); });
+        std::function<void(const bool&)> redraw = [box](const bool& on) { box->setChecked(on); };
+        subscriptions_.push_back(
+            (model->*subscribe)(std::move(redraw), Delivery::currentThenChanges));
         return box;
     };
 
