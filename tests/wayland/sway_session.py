@@ -230,12 +230,13 @@ class SwaySession:
             self.pointer_to(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps)
         self._pointer_command("release")
 
-    def press_keys(self, *modifiers_then_key):
+    def press_keys(self, *modifiers_then_key, new_keymap_wait=True):
         *mods, key = modifiers_then_key
         # Each wtype is a new virtual keyboard with a keymap of its own, which the focused
         # client learns with the first key: a Shift tap goes first, and the keys after it
-        # once wtype has given the client a moment for the new keymap.
-        args = ["wtype", "-M", "shift", "-m", "shift", "-s", "100"]
+        # once wtype has given the client a moment for the new keymap. sway's own bindings
+        # need no such wait.
+        args = ["wtype"] + (["-M", "shift", "-m", "shift", "-s", "100"] if new_keymap_wait else [])
         for m in mods:
             args += ["-M", m]
         args += ["-k", key]
