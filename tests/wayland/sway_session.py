@@ -19,7 +19,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from harness import Failure, LineReader, wait_until  # noqa: E402
+from harness import Failure, LineReader, stop_process, wait_until  # noqa: E402
 
 QUILLET = os.path.abspath(os.environ.get("QUILLET_BIN", "build/src/quillet"))
 BUILD_DIR = os.path.abspath(os.environ.get("QUILLET_BUILD_DIR", "build"))
@@ -121,13 +121,7 @@ class SwaySession:
     def close(self):
         self.stop_app()
         for p in reversed(self.procs):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
+            stop_process(p)
         self.procs.clear()
         if os.environ.get("QUILLET_KEEP_TMP"):
             print("kept", self.tmp)
@@ -315,12 +309,8 @@ class SwaySession:
         return self.run(QUILLET, *args, check=False, timeout=timeout)
 
     def stop_app(self):
-        if self.app and self.app.poll() is None:
-            self.app.terminate()
-            try:
-                self.app.wait(5)
-            except subprocess.TimeoutExpired:
-                self.app.kill()
+        if self.app:
+            stop_process(self.app)
         self.app = None
 
     def app_log(self):
