@@ -623,9 +623,12 @@ def screenshot_dir():
     return path
 
 
-def save_screenshot(s, name, crop=None):
-    """A screenshot of the whole screen, or of crop (x, y, w, h), in screenshot_dir()."""
-    path = os.path.join(screenshot_dir(), name)
+def save_screenshot(s, name, crop=None, folder=None):
+    """A screenshot of the whole screen, or of crop (x, y, w, h), in `folder` (made when
+    missing) or screenshot_dir()."""
+    if folder:
+        os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder or screenshot_dir(), name)
     args = ["import", "-window", "root"]
     if crop:
         x, y, w, h = crop

@@ -10,7 +10,8 @@ Arabic and an English popup in <build>/tests/popup/screenshots.
 import os
 import re
 
-from harness import BUILD_DIR, Failure, Session, check, run_checks, test_program, wait_until
+from harness import (BUILD_DIR, Session, check, run_checks, save_screenshot, test_program,
+                     wait_until)
 
 DRIVER = test_program("popup_driver")
 SHOTS = os.path.join(BUILD_DIR, "tests", "popup", "screenshots")
@@ -97,14 +98,7 @@ def clipboard(s):
 
 
 def screenshot(s, name, crop=None):
-    os.makedirs(SHOTS, exist_ok=True)
-    path = os.path.join(SHOTS, name)
-    args = ["import", "-window", "root"]
-    if crop:
-        x, y, w, h = crop
-        args += ["-crop", f"{w}x{h}+{x}+{y}", "+repage"]
-    s.x(*args, path)
-    return path
+    return save_screenshot(s, name, crop, folder=SHOTS)
 
 
 def expected_qt_position(rect, size, visible=(0, 0, SCREEN_W, SCREEN_H)):
