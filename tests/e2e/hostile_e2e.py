@@ -58,7 +58,9 @@ def capture_flood():
         answered = time.monotonic() - t0
         check(codes == [0] * FLOOD, f"every --capture exits 0 (got {sorted(set(codes))})")
         wait_ui(lambda: len(s.overlay_windows()) >= len(s.screens), "the overlay")
-        time.sleep(1.0)  # requests still on their way would open more overlays now
+        # Every caller has had its answer, so every request has been handled; a later request
+        # makes whatever they opened reach the screen first.
+        s.ordered_marker()
         overlays = len(s.overlay_windows())
         after = resident_mb(s.app.pid)
         print(f"flood: {FLOOD} `quillet --capture` started in {spawned:.2f} s, all answered "

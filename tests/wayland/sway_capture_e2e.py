@@ -9,18 +9,12 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from sway_session import CAPTURE_KEYS, OUTPUTS, OUTPUT_SIZE, SwaySession  # noqa: E402
-from harness import Failure, wait_until, RECOGNITION_TIMEOUT, UI_TIMEOUT  # noqa: E402
+from harness import check, wait_until, RECOGNITION_TIMEOUT, UI_TIMEOUT  # noqa: E402
 
 OVERLAY = "^Quillet selection"
 POPUP = "^Quillet \u2014 Recognized Text"
 LEFT_LINES = ["Invoice total due Friday"]
 RIGHT_LINES = ["Quarterly figures arrive late"]
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-    print("ok:", message, flush=True)
 
 
 def overlays(s):
