@@ -1,7 +1,8 @@
 """Capture on a headless sway with two outputs: `quillet --capture` and the compositor's key
 binding each bring up a full-screen overlay on every output, a drag on either output puts the
-text under it on the clipboard (read back with wl-paste), and the overlays are gone after; a
-click on the tray icon (through a test StatusNotifierWatcher) does the same.
+text under it on the clipboard (read back with wl-paste), and the overlays are gone after;
+Escape cancels; a click on the tray icon (through a test StatusNotifierWatcher) captures too,
+and its icon shows the checkmark once sway has confirmed the clipboard.
 With the result window on, it opens under the selection on that output and Escape closes it."""
 import os
 import sys
@@ -90,7 +91,10 @@ def main():
         check(right["x"] >= OUTPUTS[1][1], f"the second text window is on the second output ({right})")
 
         def by_command():
-            s.start_app("--capture")
+            if s.app is None:
+                s.start_app("--capture")
+            else:
+                s.run_quillet("--capture")
 
         capture(s, by_command, selection_around(left), " ".join(LEFT_LINES),
                 "quillet --capture, drag on the first output")
@@ -100,6 +104,17 @@ def main():
 
         capture(s, by_binding, selection_around(right), " ".join(RIGHT_LINES),
                 "the sway binding, drag on the second output")
+        # Escape reaches the focused overlay without any grab and cancels on every output;
+        # the next request opens a fresh selection that works.
+        by_binding()
+        wait_overlays(s, "a capture cancelled with Escape", time.monotonic())
+        s.press_keys("Escape")
+        wait_until(lambda: not s.windows(OVERLAY), timeout=UI_TIMEOUT,
+                   what="Escape to close the overlays")
+        check(True, "Escape closed the overlays on both outputs")
+        capture(s, by_command, selection_around(left), " ".join(LEFT_LINES),
+                "quillet --capture after a cancel")
+
         items = wait_until(s.tray_items, timeout=UI_TIMEOUT, what="the tray icon")
         check(len(items) == 1, f"one tray icon registered ({items})")
 
