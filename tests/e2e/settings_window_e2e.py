@@ -8,9 +8,9 @@ import shutil
 import signal
 import subprocess
 
-from harness import (TextWindow, check, BUILD_DIR, QUILLET, Failure, Session, WindowImage, checkbox_checked,
-                     click_text, find_text, settings_window, start_program, tray_menu_choose,
-                     wait_until)
+from harness import (BUILD_DIR, QUILLET, UI_TIMEOUT, Failure, Session, TextWindow, WindowImage,
+                     check, checkbox_checked, click_text, find_text, settings_window,
+                     start_program, tray_menu_choose, wait_until)
 
 SEGMENTS = ("Clipboard Only", "Popup Only", "Both")
 TOGGLES = ("Shutter sound", "Show notification when copied", "Enable global hotkey",
@@ -24,12 +24,14 @@ def form_state(image):
     """What the form shows: the selected output mode, each toggle, and the shortcut row."""
     boxes = {name: image.find(name) for name in SEGMENTS + TOGGLES}
     missing = [name for name, box in boxes.items() if box is None]
-    check(not missing, f"the form lacks {missing}; it reads: {image.text()}")
+    if missing:
+        raise Failure(f"the form lacks {missing}; it reads: {image.text()}")
     # A selected segment is filled darker than the others; compare the strip above each label.
     shade = {name: image.mean(boxes[name][0], boxes[name][1] - 5, boxes[name][2], 3)
              for name in SEGMENTS}
     selected = min(shade, key=shade.get)
-    check(sorted(shade.values())[1] - shade[selected] > 12, f"no segment stands out: {shade}")
+    if sorted(shade.values())[1] - shade[selected] <= 12:
+        raise Failure(f"no segment stands out: {shade}")
     state = {"mode": selected, "shortcut row": image.find("Shortcut:") is not None}
     for name in TOGGLES:
         state[name] = checkbox_checked(image, boxes[name])
@@ -37,17 +39,22 @@ def form_state(image):
 
 
 def expect_form(session, window, expected):
-    """Waits until the form shows `expected` (the drawing follows a click at once)."""
+    """Waits until the form shows `expected`. A window that is not painted yet (a loaded
+    machine) reads as no form at all: that is waited out too."""
     seen = {}
 
     def matches():
-        seen["state"] = form_state(WindowImage(session, window))
+        try:
+            seen["state"] = form_state(WindowImage(session, window))
+        except Failure as unreadable:
+            seen["state"] = str(unreadable)
+            return False
         return all(seen["state"][k] == v for k, v in expected.items())
 
     try:
-        wait_until(matches, timeout=10, interval=0.2, what="the form")
+        wait_until(matches, timeout=UI_TIMEOUT, interval=0.2, what="the form")
     except Failure:
-        raise Failure(f"the form shows {seen.get('state')}, expected {expected}")
+        raise Failure(f"the form shows {seen.get('state')}, expected {expected}") from None
 
 
 def expect_config(session, **values):
