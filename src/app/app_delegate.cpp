@@ -254,6 +254,11 @@ void AppDelegate::startPermissionPolling() {
     permissionCheckTimer_ = RepeatingTimer::start(
         s_.mainQueue, kPermissionPollInterval,
         [weak = weak_from_this(), permission = &s_.screenPermission](RepeatingTimer& timer) {
+            if (permission->refused()) {
+                // A refusal will not turn into a grant by waiting: say so now.
+                if (auto self = weak.lock()) self->permissionTimeout(self->permissionCheckTimer_);
+                return;
+            }
             if (!permission->preflight()) return;
             timer.invalidate();
             if (auto self = weak.lock()) self->permissionTick(timer);

@@ -31,6 +31,9 @@ class ScreenCapturePermission {
     virtual ~ScreenCapturePermission() = default;
     virtual bool preflight() = 0;  // never prompts
     virtual bool request() = 0;    // may prompt; true when granted now
+    // True once the user or the desktop has said no to the last request (the desktop portal
+    // answers so); a wait for the permission then ends at once instead of running out.
+    virtual bool refused() { return false; }
 };
 
 // Ends the program.

@@ -85,7 +85,9 @@ struct FakePermission final : ScreenCapturePermission {
         if (grantOnRequest) granted = true;
         return answerGranted || grantOnRequest;
     }
+    bool refused() override { return refusedNow; }
     bool granted = true;
+    bool refusedNow = false;
     bool grantOnRequest = false;
     bool answerGranted = false;  // says granted without the check following
     int requests = 0;

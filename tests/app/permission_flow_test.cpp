@@ -71,6 +71,25 @@ TEST_F(PermissionFlow, NeverGrantedShowsTheLockAfterTwoMinutes) {
     EXPECT_TRUE(shell.journal.empty());
 }
 
+TEST_F(PermissionFlow, ARefusalShowsTheLockAtTheNextTickAndStopsPolling) {
+    shell.delegate->startCapture();
+    shell.clock.advance(1.5 * 2);
+    EXPECT_EQ(shell.symbol(), "");
+    shell.permission.refusedNow = true;
+    shell.clock.advance(1.5);  // the tick that hears the no
+    EXPECT_EQ(shell.statusBar.button.image(),
+              StatusImage::named("lock.shield", "Permission needed"));
+    EXPECT_EQ(shell.statusBar.button.toolTip(), kPermissionTimeoutToolTip);
+    EXPECT_EQ(shell.delegate->permissionCheckTimer(), nullptr);
+    shell.clock.advance(3.0);
+    EXPECT_EQ(shell.statusBar.button.image(), kResting);
+    shell.permission.refusedNow = false;
+    shell.permission.granted = true;
+    shell.clock.advance(200);  // nothing polls any more, and the old time-out does nothing
+    EXPECT_TRUE(shell.journal.empty());
+    EXPECT_EQ(shell.statusBar.button.image(), kResting);
+}
+
 TEST_F(PermissionFlow, ARestartGetsItsOwnFullWait) {
     shell.delegate->startCapture();
     shell.clock.advance(60);

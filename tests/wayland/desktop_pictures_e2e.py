@@ -65,6 +65,9 @@ def refused():
         s.start_app("--capture")
         portal.expect("question")
         portal.send("deny")
+        wait_until(lambda: "Quillet: screenshots were refused" in s.app_log(), timeout=UI_TIMEOUT,
+                   what="the refusal in the log")
+        check(True, "the refusal is said at once")
         # The program goes on answering: the settings open, and no selection came up.
         r = s.run_quillet("--settings")
         if r.returncode != 0:

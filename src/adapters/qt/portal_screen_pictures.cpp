@@ -157,6 +157,7 @@ bool PortalScreenCapturePermission::preflight() {
 bool PortalScreenCapturePermission::request() {
     if (asking_) return false;
     asking_ = true;
+    refused_ = false;
     portal_.screenshot(kAnswerWaitMs, [this](DesktopPortal::Answer answer, const QString& file) {
         asking_ = false;
         if (answer == DesktopPortal::Answer::picture) {
@@ -164,6 +165,7 @@ bool PortalScreenCapturePermission::request() {
             QFile::remove(file);
             return;
         }
+        refused_ = answer == DesktopPortal::Answer::refused;
         log_.write(answer == DesktopPortal::Answer::refused
                        ? "Quillet: screenshots were refused; allow them in the desktop's privacy "
                          "settings, then click the tray icon again"

@@ -79,12 +79,14 @@ class PortalScreenCapturePermission final : public ScreenCapturePermission {
     PortalScreenCapturePermission(DesktopPortal& portal, Log& log) : portal_(portal), log_(log) {}
     bool preflight() override;
     bool request() override;
+    bool refused() override { return refused_; }
 
   private:
     DesktopPortal& portal_;
     Log& log_;
     bool granted_ = false;
     bool asking_ = false;
+    bool refused_ = false;
 };
 
 }  // namespace quillet
