@@ -177,12 +177,12 @@ int main(int argc, char** argv) {
     // Where the compositor takes no window position from a client, sway takes it over its IPC.
     const std::unique_ptr<SwayWindowPlacement> swayPlacement =
         session == DisplaySession::wayland ? SwayWindowPlacement::fromEnvironment() : nullptr;
-    QtPopupPanelFactory popupPanels(keepOutOfTaskbarAndPager, swayPlacement.get());
+    FrameExtentsX11 frameExtents;  // hears nothing outside X11
+    QtPopupPanelFactory popupPanels(keepOutOfTaskbarAndPager, swayPlacement.get(), &frameExtents);
     QtScreenFrames screenFrames;
     std::shared_ptr<ResultPopup> resultPopup = ResultPopup::create(
         mainQueue, defaults, clipboard, popupPanels, eventMonitors, screenFrames);
 
-    FrameExtentsX11 frameExtents;  // hears nothing outside X11
     SettingsWindowController settingsWindow(
         settings, [&settings](QWidget* parent) { return makeHotkeyRecorder(settings, parent); },
         &frameExtents);

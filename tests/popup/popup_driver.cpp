@@ -18,6 +18,7 @@
 
 #include "adapters/qt/qt_main_queue.h"
 #include "adapters/posix/syslog_log.h"
+#include "adapters/x11/frame_extents_x11.h"
 #include "adapters/x11/outside_click_watcher_x11.h"
 #include "adapters/widgets/qt_event_monitors.h"
 #include "adapters/qt/qt_clipboard.h"
@@ -30,6 +31,8 @@ namespace {
 
 class KeepingFactory final : public quillet::PopupPanelFactory {
   public:
+    explicit KeepingFactory(quillet::WindowFrameEvents* frameEvents)
+        : inner({}, nullptr, frameEvents) {}
     std::shared_ptr<quillet::PopupPanel> createPanel(const quillet::PanelContent& c,
                                                      quillet::PanelCallbacks cb) override {
         auto p = inner.createPanel(c, std::move(cb));
@@ -84,7 +87,8 @@ int main(int argc, char** argv) {
     quillet::QtMainQueue queue;
     quillet::QtDefaultsStore defaults(log);
     quillet::QtClipboard clipboard;
-    KeepingFactory panels;
+    quillet::FrameExtentsX11 frameExtents;
+    KeepingFactory panels(&frameExtents);
     quillet::OutsideClickWatcherX11 watcher(log);
     CountingClicks outsideClicks(watcher);
     quillet::QtEventMonitors monitors(outsideClicks);

@@ -4,7 +4,8 @@ Shows the popup through tests/popup/popup_driver for a capture rectangle, finds 
 placement rules put it, clicks Copy and reads the clipboard back, clicks into another
 application's window (xev) and checks that the popup is gone while xev got the click, checks
 Escape, the close button and the remembered size, then does it again under a window manager
-(openbox: title bar, close button, frame added after mapping), and leaves screenshots of an
+(openbox: title bar, close button, frame added after mapping) and with a window manager that
+starts only after the popup is shown, and leaves screenshots of an
 Arabic and an English popup in <build>/tests/popup/screenshots.
 """
 import os
@@ -259,5 +260,22 @@ def with_window_manager():
         p.quit()
 
 
+def window_manager_after_the_panel():
+    with Session(bus=False) as s:
+        p = Popup(s)
+
+        # The window manager comes only after the panel is mapped, so it frames the panel as
+        # late as a window manager can: the panel is placed again by its new frame.
+        wid = p.show("framed long after mapping", (300, 100, 400, 60))
+        check(frame(s, wid)[3] == 240, "without a window manager the panel has no frame")
+        s.start_window_manager()
+        wait_until(lambda: frame(s, wid)[3] > 240, timeout=30, what="the late frame")
+        wait_until(lambda: frame(s, wid)[1] + frame(s, wid)[3] == SCREEN_H, timeout=30,
+                   what="the late-framed panel to rest on the bottom edge")
+        f = frame(s, wid)
+        check(f[0] == 500, f"the late-framed panel rests on the bottom edge ({f})")
+        p.quit()
+
+
 if __name__ == "__main__":
-    run_checks(without_window_manager, with_window_manager)
+    run_checks(without_window_manager, with_window_manager, window_manager_after_the_panel)

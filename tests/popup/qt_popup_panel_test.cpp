@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QWindow>
 #include <map>
 
 #include "adapters/qt/qt_main_queue.h"
@@ -68,6 +69,47 @@ TEST(PopupQtPanel, CopyButtonKeepsItsPlaceAtTheBottomRightAndResizesAreReported)
     EXPECT_EQ(panel.contentSize(), Size(620, 300));
     EXPECT_EQ(panel.textArea()->geometry(), QRect(0, 0, 620, 260));
     EXPECT_EQ(panel.copyButton()->geometry(), QRect(520, 264, 90, 28));
+}
+
+// Frame announcements the test makes itself, as a window manager would, at any time.
+class AnnouncedFrames final : public WindowFrameEvents {
+  public:
+    void watch(QWindow* window, std::function<void()> changed) override {
+        watched[window] = std::move(changed);
+    }
+    void unwatch(QWindow* window) override { watched.erase(window); }
+    std::map<QWindow*, std::function<void()>> watched;
+};
+
+TEST(PopupQtPanel, HearsItsFrameAnnouncedWhileItLivesAndReportsEachNewFrameOnce) {
+    AnnouncedFrames frames;
+    int frameChanges = 0;
+    auto known = std::make_shared<QMargins>();
+    QWindow* window = nullptr;
+    {
+        QtPopupPanel panel(content({360, 240}), PanelCallbacks{{}, {}, [&] { ++frameChanges; }},
+                           known, {}, nullptr, &frames);
+        EXPECT_TRUE(frames.watched.empty());  // nothing to hear before it is shown
+        panel.showAndActivate();
+        QApplication::processEvents();
+        window = panel.windowHandle();
+        ASSERT_EQ(frames.watched.count(window), 1u);
+        // The platform's frame is the one the window has now; however often it is
+        // announced, the owner hears of it once and the panel measures itself with it.
+        const QMargins m = window->frameMargins();
+        ASSERT_FALSE(m.isNull());
+        frames.watched[window]();
+        frames.watched[window]();
+        EXPECT_EQ(frameChanges, 1);
+        EXPECT_EQ(*known, m);
+        EXPECT_EQ(panel.frameSize(), Size(360 + m.left() + m.right(), 240 + m.top() + m.bottom()));
+        // A later panel starts from the frame the first one had.
+        QtPopupPanel next(content({360, 240}), {}, known, {}, nullptr, &frames);
+        EXPECT_EQ(next.frameSize(), panel.frameSize());
+    }
+    // Destroyed: no announcement reaches it any more.
+    EXPECT_EQ(frames.watched.count(window), 0u);
+    EXPECT_TRUE(frames.watched.empty());
 }
 
 // Remembers the last panel it built so the test can act as the user.

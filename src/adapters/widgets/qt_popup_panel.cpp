@@ -7,6 +7,7 @@
 #include <QResizeEvent>
 #include <QTextDocument>
 #include <QTextOption>
+#include <QWindow>
 
 #include "adapters/qt/qt_coordinates.h"
 #include "popup/popup_geometry.h"
@@ -25,10 +26,12 @@ QString qstr(const std::string& s) { return QString::fromStdString(s); }
 
 QtPopupPanel::QtPopupPanel(const PanelContent& content, PanelCallbacks callbacks,
                            std::shared_ptr<QMargins> knownFrame,
-                           std::function<void(QWindow*)> beforeShow, WindowPlacement* placement)
+                           std::function<void(QWindow*)> beforeShow, WindowPlacement* placement,
+                           WindowFrameEvents* frameEvents)
     : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint),
       knownFrame_(std::move(knownFrame)),
       beforeShow_(std::move(beforeShow)),
+      frameEvents_(frameEvents),
       callbacks_(std::move(callbacks)),
       text_(new QPlainTextEdit(this)),
       copy_(new QPushButton(qstr(kCopyTitle), this)) {
@@ -64,6 +67,10 @@ QtPopupPanel::QtPopupPanel(const PanelContent& content, PanelCallbacks callbacks
     layOut();
 }
 
+QtPopupPanel::~QtPopupPanel() {
+    if (watched_) frameEvents_->unwatch(watched_);
+}
+
 void QtPopupPanel::layOut() {
     // The layout is computed in content coordinates (origin bottom left); the one conversion
     // to Qt's top-left coordinates, with the content area as the reference rectangle.
@@ -73,21 +80,23 @@ void QtPopupPanel::layOut() {
     copy_->setGeometry(toQt(layout.copyButton, area).toRect());
 }
 
+// The decorations as the window system reports them now. (The widget's own frame rectangle
+// can lag behind them while a window manager frames the window.)
 QMargins QtPopupPanel::frameMargins() const {
-    const QRect inner = geometry();
-    const QRect outer = frameGeometry();
-    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
-                    outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    const QWindow* handle = windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
 }
 
 // A window manager frames the window only after it is mapped, so the outer size used for the
-// first placement may lack the title bar. Once the real frame is seen, it is remembered for
-// the next panels and the owner is told, so it can place this one again.
+// first placement may lack the title bar. Each time a new frame is seen, it is remembered for
+// the next panels and the owner is told, so it can place this one again. Whichever comes
+// last, the frame's announcement or the move and resize that framing causes, sees it.
 void QtPopupPanel::checkFrame() {
-    if (!shown_ || framed_) return;
+    if (!shown_) return;
     const QMargins margins = frameMargins();
-    if (margins.isNull()) return;
+    if (margins.isNull() || (framed_ && margins == frame_)) return;
     framed_ = true;
+    frame_ = margins;
     const bool changed = margins != *knownFrame_;
     *knownFrame_ = margins;
     if (changed && callbacks_.frameChanged) callbacks_.frameChanged();
@@ -108,13 +117,12 @@ void QtPopupPanel::resizeEvent(QResizeEvent* event) {
 }
 
 Size QtPopupPanel::frameSize() {
-    const QMargins m = framed_ ? frameMargins() : *knownFrame_;
+    const QMargins m = framed_ ? frame_ : *knownFrame_;
     return Size{double(width() + m.left() + m.right()), double(height() + m.top() + m.bottom())};
 }
 
 Rect QtPopupPanel::frame() {
-    if (framed_) return toGlobal(QRectF(frameGeometry()));
-    const QMargins m = *knownFrame_;
+    const QMargins m = framed_ ? frame_ : *knownFrame_;
     return toGlobal(QRectF(geometry().marginsAdded(m)));
 }
 
@@ -141,6 +149,11 @@ void QtPopupPanel::showAndActivate() {
         winId();  // the native window the states are set on, before it is mapped
         beforeShow_(windowHandle());
     }
+    if (frameEvents_ && !watched_) {
+        winId();  // the window the frame is announced on
+        watched_ = windowHandle();
+        frameEvents_->watch(watched_, [this] { checkFrame(); });
+    }
     if (placement_ && !filtering_) {
         if (!windowHandle()) create();
         windowHandle()->installEventFilter(this);
@@ -165,8 +178,8 @@ void QtPopupPanel::setCopyButtonTitle(const std::string& title) { copy_->setText
 
 std::shared_ptr<PopupPanel> QtPopupPanelFactory::createPanel(const PanelContent& content,
                                                              PanelCallbacks callbacks) {
-    auto* panel =
-        new QtPopupPanel(content, std::move(callbacks), knownFrame_, beforeShow_, placement_);
+    auto* panel = new QtPopupPanel(content, std::move(callbacks), knownFrame_, beforeShow_,
+                                   placement_, frameEvents_);
     return std::shared_ptr<QtPopupPanel>(panel, [](QtPopupPanel* p) { p->deleteLater(); });
 }
 

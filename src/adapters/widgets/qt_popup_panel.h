@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "adapters/qt/qt_sway_placement.h"
+#include "adapters/qt/window_frame_events.h"
 #include "popup/popup_ports.h"
 
 class QPlainTextEdit;
@@ -22,11 +23,16 @@ class QtPopupPanel final : public QWidget, public PopupPanel {
     // `knownFrame` holds the window frame's margins as last seen on any panel; it stands in
     // for this panel's frame until the window manager has framed it.
     // `placement`, where given, places the window where the compositor does not take a move
-    // from the client (Wayland); it must outlive the panel.
+    // from the client (Wayland); it must outlive the panel. `frameEvents`, where given, tells
+    // of the frame a window manager announces after the window is mapped; it must outlive
+    // the panel too.
     QtPopupPanel(const PanelContent& content, PanelCallbacks callbacks,
                  std::shared_ptr<QMargins> knownFrame = std::make_shared<QMargins>(),
                  std::function<void(QWindow*)> beforeShow = {},
-                 WindowPlacement* placement = nullptr);
+                 WindowPlacement* placement = nullptr, WindowFrameEvents* frameEvents = nullptr);
+    ~QtPopupPanel() override;
+    QtPopupPanel(const QtPopupPanel&) = delete;
+    QtPopupPanel& operator=(const QtPopupPanel&) = delete;
 
     Size frameSize() override;
     Rect frame() override;
@@ -52,6 +58,9 @@ class QtPopupPanel final : public QWidget, public PopupPanel {
     std::shared_ptr<QMargins> knownFrame_;
     std::function<void(QWindow*)> beforeShow_;
     bool framed_ = false;  // the window manager has framed this window
+    QMargins frame_;       // the frame last reported for this window
+    WindowFrameEvents* frameEvents_ = nullptr;
+    QWindow* watched_ = nullptr;  // the native window whose frame announcements are heard
     PanelCallbacks callbacks_;
     QPlainTextEdit* text_;
     QPushButton* copy_;
@@ -68,10 +77,12 @@ class QtPopupPanelFactory final : public PopupPanelFactory {
   public:
     // `beforeShow` runs on each panel's native window right before every show (the window
     // system's own states: out of the task list). `placement`, where given, places the panels
-    // where the compositor takes no move from the client.
+    // where the compositor takes no move from the client. `frameEvents`, where given, tells
+    // the panels of frames a window manager adds after mapping them.
     explicit QtPopupPanelFactory(std::function<void(QWindow*)> beforeShow = {},
-                                 WindowPlacement* placement = nullptr)
-        : beforeShow_(std::move(beforeShow)), placement_(placement) {}
+                                 WindowPlacement* placement = nullptr,
+                                 WindowFrameEvents* frameEvents = nullptr)
+        : beforeShow_(std::move(beforeShow)), placement_(placement), frameEvents_(frameEvents) {}
     std::shared_ptr<PopupPanel> createPanel(const PanelContent& content,
                                             PanelCallbacks callbacks) override;
 
@@ -79,6 +90,7 @@ class QtPopupPanelFactory final : public PopupPanelFactory {
     std::function<void(QWindow*)> beforeShow_;
     std::shared_ptr<QMargins> knownFrame_ = std::make_shared<QMargins>();
     WindowPlacement* placement_ = nullptr;
+    WindowFrameEvents* frameEvents_ = nullptr;
 };
 
 }  // namespace quillet

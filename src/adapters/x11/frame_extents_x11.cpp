@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdlib>
-#include <cstdio>
 
 namespace quillet {
 
@@ -39,12 +38,10 @@ FrameExtentsX11::~FrameExtentsX11() {
 
 void FrameExtentsX11::watch(QWindow* window, std::function<void()> changed) {
     if (!window || !frameExtentsAtom_) return;
-    watched_[static_cast<std::uint32_t>(window->winId())] = std::move(changed);
+    watched_[window] = std::move(changed);
 }
 
-void FrameExtentsX11::unwatch(QWindow* window) {
-    if (window && window->handle()) watched_.erase(static_cast<std::uint32_t>(window->winId()));
-}
+void FrameExtentsX11::unwatch(QWindow* window) { watched_.erase(window); }
 
 bool FrameExtentsX11::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     if (eventType != "xcb_generic_event_t" || watched_.empty()) return false;
@@ -52,14 +49,21 @@ bool FrameExtentsX11::nativeEventFilter(const QByteArray& eventType, void* messa
     if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
     const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
     if (notify->atom != frameExtentsAtom_) return false;
-    const auto it = watched_.find(notify->window);
-    if (it == watched_.end()) return false;
-    // Qt reads the new margins when it handles this event, after the filters: the watcher
-    // hears of it from the event loop, once that has happened.
-    QTimer::singleShot(0, &context_, [this, window = notify->window] {
-        const auto found = watched_.find(window);
-        if (found != watched_.end() && found->second) { fprintf(stderr, "DBG frame extents\n"); found->second(); }
-    });
+    for (const auto& entry : watched_) {
+        QWindow* window = entry.first;
+        // handle(): only a window that has a native one now; winId() would make one.
+        if (!window->handle() || window->winId() != notify->window) continue;
+        // Qt reads the new margins when it handles this event, after the filters: the
+        // watcher hears of it from the event loop, once that has happened. The call may end
+        // the watch, so it runs on a copy.
+        QTimer::singleShot(0, &context_, [this, window] {
+            const auto found = watched_.find(window);
+            if (found == watched_.end() || !found->second) return;
+            const std::function<void()> changed = found->second;
+            changed();
+        });
+        break;
+    }
     return false;
 }
 

@@ -11,7 +11,9 @@ namespace quillet {
 
 // The window manager's frame announcements on X11: a PropertyNotify of _NET_FRAME_EXTENTS on
 // a watched window (Qt selects property changes on its top-level windows), seen on Qt's own
-// xcb connection. Without an X11 connection (another platform) nothing is ever reported.
+// xcb connection. A watch holds while Qt makes a new native window for the same QWindow (as
+// it does after a close). Without an X11 connection (another platform) nothing is ever
+// reported.
 class FrameExtentsX11 final : public WindowFrameEvents, public QAbstractNativeEventFilter {
   public:
     FrameExtentsX11();
@@ -26,7 +28,7 @@ class FrameExtentsX11 final : public WindowFrameEvents, public QAbstractNativeEv
 
   private:
     std::uint32_t frameExtentsAtom_ = 0;
-    std::map<std::uint32_t, std::function<void()>> watched_;  // by X window id
+    std::map<QWindow*, std::function<void()>> watched_;
     QObject context_;  // ends the queued reports with this object
 };
 
