@@ -4,9 +4,10 @@ Shows the popup through tests/popup/popup_driver for a capture rectangle, finds 
 placement rules put it, clicks Copy and reads the clipboard back, clicks into another
 application's window (xev) and checks that the popup is gone while xev got the click, checks
 Escape, the close button and the remembered size, then does it again under a window manager
-(openbox: title bar, close button, frame added after mapping) and with a window manager that
-starts only after the popup is shown, and leaves screenshots of an
-Arabic and an English popup in <build>/tests/popup/screenshots.
+(openbox: title bar, close button, frame added after mapping), checks that a frame that comes
+late (openbox started after the popup is shown; a frame announced with no move at all) has
+the popup placed again, and leaves screenshots of an Arabic and an English popup in
+<build>/tests/popup/screenshots.
 """
 import os
 import re
@@ -277,5 +278,28 @@ def window_manager_after_the_panel():
         p.quit()
 
 
+def frame_announced_without_a_move():
+    with Session(bus=False) as s:
+        # The test plays a window manager that announces a frame only after the panel's last
+        # move and resize: the announcement alone must have the panel placed again.
+        s.x("xprop", "-root", "-f", "_NET_SUPPORTED", "32a", "-set", "_NET_SUPPORTED",
+            "_NET_FRAME_EXTENTS")
+        p = Popup(s)
+        wid = p.show("framed without a move", (300, 100, 400, 60))
+        check(s.geometry(wid) == (500, SCREEN_H - 240, 360, 240),
+              "unframed, the panel rests on the bottom edge")
+        title_bar = 30
+        s.x("xprop", "-id", str(wid), "-f", "_NET_FRAME_EXTENTS", "32c", "-set",
+            "_NET_FRAME_EXTENTS", f"0, 0, {title_bar}, 0")
+        # With no window manager to keep the client below the frame it asked for, the client
+        # goes to the frame's top-left: up by the title bar, where the frame rests on the
+        # bottom edge.
+        wait_until(lambda: s.geometry(wid) == (500, SCREEN_H - 240 - title_bar, 360, 240),
+                   timeout=30, what="the panel to be placed again by its announced frame")
+        check(True, "a frame announced without a move places the panel again")
+        p.quit()
+
+
 if __name__ == "__main__":
-    run_checks(without_window_manager, with_window_manager, window_manager_after_the_panel)
+    run_checks(without_window_manager, with_window_manager, window_manager_after_the_panel,
+               frame_announced_without_a_move)
