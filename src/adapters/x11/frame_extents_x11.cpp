@@ -38,6 +38,10 @@ FrameExtentsX11::~FrameExtentsX11() {
 
 void FrameExtentsX11::watch(QWindow* window, std::function<void()> changed) {
     if (!window || !frameExtentsAtom_) return;
+    // A window destroyed without an unwatch is forgotten with it.
+    if (!watched_.count(window))
+        QObject::connect(window, &QObject::destroyed, &context_,
+                         [this, window] { watched_.erase(window); });
     watched_[window] = std::move(changed);
 }
 
