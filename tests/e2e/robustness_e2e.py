@@ -8,9 +8,9 @@ import stat
 import subprocess
 import tempfile
 
-from harness import (check, QUILLET, Failure, Session, WindowImage, click_text,
-                     find_text, settings_window, start_program, wait_until,
-                     without_file_permission_override)
+from harness import (QUILLET, RECOGNITION_TIMEOUT, Failure, Session, WindowImage, check,
+                     click_text, find_text, select_region, settings_window, start_program,
+                     wait_until, without_file_permission_override)
 
 INSTALL_HINT = "install the tesseract-ocr-eng package"
 REINSTALL_HINT = "reinstall the Tesseract language packages"
@@ -53,9 +53,9 @@ def language_packs_missing():
         for attempt in (1, 2):
             r = s.run_quillet("--capture")
             check(r.returncode == 0, f"quillet --capture exited {r.returncode}: {r.stderr}")
-            wait_until(s.overlay_windows, what="the overlay")
-            s.drag(50, 60, 460, 125)
-            wait_until(lambda: s.app_log().count(expected) == attempt, timeout=10,
+            select_region(s, 50, 60, 460, 125)
+            wait_until(lambda: s.app_log().count(expected) == attempt,
+                       timeout=RECOGNITION_TIMEOUT,
                        what=f"log line {attempt}: {expected}")
             if attempt == 1:
                 # The message stays on the icon for two seconds; the tip shows it meanwhile.
@@ -131,8 +131,7 @@ def settings_folder_read_only():
             s.set_clipboard("untouched")
             s.show_text_window(["Readonly folder text"], x=60, y=60, font_px=20)
             s.run_quillet("--capture")
-            wait_until(s.overlay_windows, what="the overlay")
-            s.drag(50, 60, 460, 125)
+            select_region(s, 50, 60, 460, 125)
             popup = wait_until(lambda: (s.windows(name="Recognized Text") or [None])[0],
                                timeout=20, what="the result popup")
             find_text(s, "folder text", popup)
