@@ -8,46 +8,46 @@
 
 #include <cstdio>
 
-#include "app/app_delegate.h"
 #include "adapters/canberra/canberra_sound.h"
-#include "adapters/qt/dbus_single_instance.h"
-#include "adapters/qt/qt_desktop.h"
-#include "adapters/widgets/qt_status_bar.h"
-#include "adapters/qt/quillet_resources.h"
-#include "capture/ocr_service.h"
-#include "capture/openmp_thread_limit.h"
-#include "adapters/qt/qt_screen_list.h"
-#include "capture/screen_capture.h"
-#include "adapters/tesseract/tesseract_engine.h"
-#include "capture/worker_thread_queue.h"
-#include "adapters/x11/frame_extents_x11.h"
-#include "adapters/x11/accessibility_trust_x11.h"
-#include "hotkey/global_hotkey.h"
-#include "adapters/widgets/hotkey_recorder_binding.h"
-#include "adapters/x11/keyboard_grab_x11.h"
-#include "adapters/qt/qt_main_queue.h"
 #include "adapters/posix/syslog_log.h"
+#include "adapters/qt/dbus_single_instance.h"
+#include "adapters/qt/frozen_display_grab.h"
+#include "adapters/qt/frozen_screens.h"
+#include "adapters/qt/kwin_screen_pictures.h"
+#include "adapters/qt/portal_screen_pictures.h"
+#include "adapters/qt/qt_clipboard.h"
+#include "adapters/qt/qt_defaults_store.h"
+#include "adapters/qt/qt_desktop.h"
+#include "adapters/qt/qt_main_queue.h"
+#include "adapters/qt/qt_screen_frames.h"
+#include "adapters/qt/qt_screen_list.h"
+#include "adapters/qt/qt_sway_placement.h"
+#include "adapters/qt/quillet_resources.h"
+#include "adapters/qt/screen_pictures.h"
+#include "adapters/qt/xdg_autostart.h"
+#include "adapters/tesseract/tesseract_engine.h"
+#include "adapters/wayland/wlr_screencopy_pictures.h"
+#include "adapters/widgets/appcast_updater.h"
+#include "adapters/widgets/hotkey_recorder_binding.h"
+#include "adapters/widgets/qt_event_monitors.h"
+#include "adapters/widgets/qt_popup_panel.h"
+#include "adapters/widgets/qt_region_selection_factory.h"
+#include "adapters/widgets/qt_status_bar.h"
+#include "adapters/widgets/settings_window_controller.h"
+#include "adapters/x11/accessibility_trust_x11.h"
+#include "adapters/x11/frame_extents_x11.h"
+#include "adapters/x11/keyboard_grab_x11.h"
 #include "adapters/x11/outside_click_watcher_x11.h"
 #include "adapters/x11/tray_look_x11.h"
 #include "adapters/x11/window_state_x11.h"
-#include "adapters/widgets/qt_event_monitors.h"
-#include "adapters/qt/qt_clipboard.h"
-#include "adapters/widgets/qt_popup_panel.h"
-#include "adapters/qt/qt_screen_frames.h"
+#include "app/app_delegate.h"
+#include "capture/ocr_service.h"
+#include "capture/openmp_thread_limit.h"
+#include "capture/screen_capture.h"
+#include "capture/worker_thread_queue.h"
+#include "hotkey/global_hotkey.h"
 #include "popup/result_popup.h"
-#include "adapters/qt/frozen_display_grab.h"
-#include "adapters/qt/frozen_screens.h"
-#include "adapters/qt/qt_sway_placement.h"
-#include "adapters/qt/kwin_screen_pictures.h"
-#include "adapters/qt/portal_screen_pictures.h"
-#include "adapters/qt/screen_pictures.h"
-#include "adapters/wayland/wlr_screencopy_pictures.h"
-#include "adapters/widgets/qt_region_selection_factory.h"
-#include "adapters/qt/qt_defaults_store.h"
 #include "settings/settings.h"
-#include "adapters/widgets/settings_window_controller.h"
-#include "adapters/qt/xdg_autostart.h"
-#include "adapters/widgets/appcast_updater.h"
 
 using namespace quillet;
 
@@ -104,7 +104,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLine commandLine = CommandLine::parse(arguments);
     if (commandLine.help || !commandLine.error.isEmpty()) {
-        if (!commandLine.error.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(commandLine.error));
+        if (!commandLine.error.isEmpty())
+            std::fprintf(stderr, "%s\n", qPrintable(commandLine.error));
         std::fputs(qPrintable(CommandLine::usage()), commandLine.help ? stdout : stderr);
         return commandLine.help ? 0 : 2;
     }
@@ -121,10 +122,13 @@ int main(int argc, char** argv) {
     SyslogLog log;
     DBusSingleInstance instance(log);
     switch (instance.claim(commandLine.request)) {
-        case DBusSingleInstance::Role::forwarded: return 0;
-        case DBusSingleInstance::Role::refused: return 1;
+        case DBusSingleInstance::Role::forwarded:
+            return 0;
+        case DBusSingleInstance::Role::refused:
+            return 1;
         case DBusSingleInstance::Role::primary:
-        case DBusSingleInstance::Role::standalone: break;
+        case DBusSingleInstance::Role::standalone:
+            break;
     }
 
     QtMainQueue mainQueue;
@@ -148,8 +152,8 @@ int main(int argc, char** argv) {
     CanberraSound sound([] { QApplication::beep(); });
     const DisplaySession session = displaySession();
     QtClipboard clipboard(session == DisplaySession::wayland
-                                ? QtClipboard::Confirmation::compositorEcho
-                                : QtClipboard::Confirmation::immediate);
+                              ? QtClipboard::Confirmation::compositorEcho
+                              : QtClipboard::Confirmation::immediate);
     DesktopPortal portal(log);
     const ScreenReading screenReading = screenReadingFor(session, portal, log);
     ScreenCapturePermission& screenPermission = *screenReading.permission;

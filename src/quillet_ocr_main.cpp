@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "adapters/posix/config_file.h"
+#include "adapters/qt/qt_image.h"
+#include "adapters/qt/qt_main_queue.h"
+#include "adapters/tesseract/tesseract_engine.h"
 #include "capture/ocr_service.h"
 #include "capture/openmp_thread_limit.h"
-#include "adapters/qt/qt_image.h"
-#include "adapters/tesseract/tesseract_engine.h"
 #include "capture/worker_thread_queue.h"
-#include "adapters/qt/qt_main_queue.h"
 
 namespace {
 

@@ -89,12 +89,16 @@ QStringList families(const Case& c, std::uint32_t h) {
         // Latin words inside Arabic lines come from a Latin face of the same kind.
         return {pool[h % pool.size()], kind == "serif" ? "Noto Serif" : "Noto Sans"};
     }
-    if (kind == "mono") pool = {"DejaVu Sans Mono", "Noto Mono", "Nimbus Mono PS"};
-    else if (kind == "serif") pool = {"DejaVu Serif", "Noto Serif", "Nimbus Roman", "P052"};
-    else pool = {"DejaVu Sans", "Noto Sans", "Nimbus Sans"};
+    if (kind == "mono")
+        pool = {"DejaVu Sans Mono", "Noto Mono", "Nimbus Mono PS"};
+    else if (kind == "serif")
+        pool = {"DejaVu Serif", "Noto Serif", "Nimbus Roman", "P052"};
+    else
+        pool = {"DejaVu Sans", "Noto Sans", "Nimbus Sans"};
     QStringList out{pool[h % pool.size()]};
     // Lines in other scripts of a mixed crop fall back to these, in this order.
-    out << "Noto Sans CJK SC" << "Noto Sans Arabic";
+    out << "Noto Sans CJK SC"
+        << "Noto Sans Arabic";
     if (c.languages.contains("zh-Hant")) out.insert(1, "Noto Sans CJK TC");
     if (c.languages.contains("ja")) out.insert(1, "Noto Sans CJK JP");
     if (c.languages.contains("ko")) out.insert(1, "Noto Sans CJK KR");
@@ -103,15 +107,18 @@ QStringList families(const Case& c, std::uint32_t h) {
 
 Palette palette(const Case& c, bool dark, std::uint32_t h) {
     const bool mono = c.style == "terminal" || c.style == "code";
-    static const std::array<Palette, 3> light{{{QColor(0xff, 0xff, 0xff), QColor(0x1d, 0x1d, 0x1f)},
-                                               {QColor(0xf6, 0xf5, 0xf4), QColor(0x2e, 0x34, 0x36)},
-                                               {QColor(0xfa, 0xfa, 0xfa), QColor(0x33, 0x33, 0x33)}}};
-    static const std::array<Palette, 3> darkUi{{{QColor(0x1e, 0x1f, 0x22), QColor(0xe3, 0xe3, 0xe6)},
-                                                {QColor(0x2b, 0x2b, 0x2b), QColor(0xdd, 0xdd, 0xdd)},
-                                                {QColor(0x24, 0x27, 0x2e), QColor(0xc8, 0xcc, 0xd4)}}};
-    static const std::array<Palette, 3> darkTerm{{{QColor(0x00, 0x00, 0x00), QColor(0xd0, 0xd0, 0xd0)},
-                                                  {QColor(0x28, 0x2c, 0x34), QColor(0xab, 0xb2, 0xbf)},
-                                                  {QColor(0x30, 0x0a, 0x24), QColor(0xff, 0xff, 0xff)}}};
+    static const std::array<Palette, 3> light{
+        {{QColor(0xff, 0xff, 0xff), QColor(0x1d, 0x1d, 0x1f)},
+         {QColor(0xf6, 0xf5, 0xf4), QColor(0x2e, 0x34, 0x36)},
+         {QColor(0xfa, 0xfa, 0xfa), QColor(0x33, 0x33, 0x33)}}};
+    static const std::array<Palette, 3> darkUi{
+        {{QColor(0x1e, 0x1f, 0x22), QColor(0xe3, 0xe3, 0xe6)},
+         {QColor(0x2b, 0x2b, 0x2b), QColor(0xdd, 0xdd, 0xdd)},
+         {QColor(0x24, 0x27, 0x2e), QColor(0xc8, 0xcc, 0xd4)}}};
+    static const std::array<Palette, 3> darkTerm{
+        {{QColor(0x00, 0x00, 0x00), QColor(0xd0, 0xd0, 0xd0)},
+         {QColor(0x28, 0x2c, 0x34), QColor(0xab, 0xb2, 0xbf)},
+         {QColor(0x30, 0x0a, 0x24), QColor(0xff, 0xff, 0xff)}}};
     const auto& set = dark ? (mono ? darkTerm : darkUi) : light;
     return set[(h >> 11) % set.size()];
 }
@@ -126,8 +133,7 @@ QFont fontFor(const Case& c, const Variant& v, std::uint32_t h) {
     QFont font;
     font.setFamilies(families(c, h));
     font.setPixelSize(v.pixelSize);
-    font.setHintingPreference(v.subpixel ? QFont::PreferVerticalHinting
-                                         : QFont::PreferFullHinting);
+    font.setHintingPreference(v.subpixel ? QFont::PreferVerticalHinting : QFont::PreferFullHinting);
     font.setStyleStrategy(QFont::PreferAntialias);
     return font;
 }
@@ -151,8 +157,9 @@ QImage coverage(const Case& c, const QFont& font, QSizeF logical, qreal margin, 
         const bool lineRtl = rtl && lines[i].isRightToLeft();
         p.setLayoutDirection(lineRtl ? Qt::RightToLeft : Qt::LeftToRight);
         const QRectF box(margin, top + i * lineHeight, width, lineHeight);
-        p.drawText(box, Qt::AlignVCenter | Qt::AlignAbsolute | (lineRtl ? Qt::AlignRight : Qt::AlignLeft),
-                   lines[i]);
+        p.drawText(
+            box, Qt::AlignVCenter | Qt::AlignAbsolute | (lineRtl ? Qt::AlignRight : Qt::AlignLeft),
+            lines[i]);
     }
     p.end();
     return mask;
@@ -184,7 +191,9 @@ void blend(QImage& image, const QImage& mask, QColor fg, bool subpixel) {
                 a = {row[x], row[x], row[x]};
             }
             const QRgb bg = dst[x];
-            auto mix = [](int b, int f, int alpha) { return (b * (255 - alpha) + f * alpha) / 255; };
+            auto mix = [](int b, int f, int alpha) {
+                return (b * (255 - alpha) + f * alpha) / 255;
+            };
             dst[x] = qRgb(mix(qRed(bg), fg.red(), a[0]), mix(qGreen(bg), fg.green(), a[1]),
                           mix(qBlue(bg), fg.blue(), a[2]));
         }
@@ -198,8 +207,8 @@ QImage render(const Case& c, const Variant& v) {
     qreal width = 0;
     for (const auto& line : c.lines) width = std::max(width, metrics.horizontalAdvance(line));
     const qreal margin = std::round(v.pixelSize * 0.6);
-    const qreal lineHeight = std::round(std::max(metrics.lineSpacing(),
-                                                 v.pixelSize * lineHeightFactor(c)));
+    const qreal lineHeight =
+        std::round(std::max(metrics.lineSpacing(), v.pixelSize * lineHeightFactor(c)));
     // Room above the first line for the cut-off line that a loose selection may take in.
     const qreal cut = v.cutLineAbove ? std::round(lineHeight * 0.3) : 0;
     const QSizeF logical(std::ceil(width + 2 * margin + 2),
@@ -209,16 +218,16 @@ QImage render(const Case& c, const Variant& v) {
                  QImage::Format_RGB32);
     image.fill(colours.background);
     const int xScale = v.subpixel ? 3 : 1;
-    blend(image,
-          coverage(c, font, logical, margin, lineHeight, margin / 2 + cut, v.scale, xScale,
-                   c.lines),
-          colours.text, v.subpixel);
+    blend(
+        image,
+        coverage(c, font, logical, margin, lineHeight, margin / 2 + cut, v.scale, xScale, c.lines),
+        colours.text, v.subpixel);
     if (v.cutLineAbove) {
         // The bottom of a line above the selection: its baseline and the tails of its glyphs.
         const QStringList above{c.lines.value(c.lines.size() - 1)};
         blend(image,
-              coverage(c, font, logical, margin, lineHeight, cut - lineHeight, v.scale,
-                       xScale, above),
+              coverage(c, font, logical, margin, lineHeight, cut - lineHeight, v.scale, xScale,
+                       above),
               colours.text, v.subpixel);
     }
     if (!v.loose) return image;
@@ -250,16 +259,18 @@ QList<Variant> variantsOf(const Case& c) {
                       c.languages.contains("ko");
     const std::array<int, 4> smallLatin{10, 11, 12, 13};
     const std::array<int, 3> smallHard{11, 12, 13};
-    Variant small{"small", hard ? smallHard[h % 3] : smallLatin[h % 4], ((h >> 2) & 1) != 0, true,
-                  1, false, false};
+    Variant small{
+        "small", hard ? smallHard[h % 3] : smallLatin[h % 4], ((h >> 2) & 1) != 0, true, 1, false,
+        false};
     Variant medium{"medium", 14 + int((h >> 3) % 3), !small.dark, false, 1, false, false};
     const bool hiDpi = ((h >> 5) & 1) != 0;
-    Variant large{"large", hiDpi ? 13 : 22, small.dark, ((h >> 6) & 1) != 0, hiDpi ? 2 : 1, false,
-                  false};
+    Variant large{"large",       hiDpi ? 13 : 22, small.dark, ((h >> 6) & 1) != 0,
+                  hiDpi ? 2 : 1, false,           false};
     QList<Variant> out{small, medium, large};
     if (((h >> 7) & 1) != 0) {
-        out << Variant{"loose", 12 + int((h >> 8) % 3), ((h >> 10) & 1) != 0, ((h >> 23) & 1) != 0,
-                       1, true, ((h >> 24) & 1) != 0};
+        out << Variant{
+            "loose", 12 + int((h >> 8) % 3), ((h >> 10) & 1) != 0, ((h >> 23) & 1) != 0, 1,
+            true,    ((h >> 24) & 1) != 0};
     }
     return out;
 }
@@ -316,8 +327,8 @@ int main(int argc, char** argv) {
             const QString framing = v.loose ? (v.cutLineAbove ? "border+cut" : "border") : "tight";
             idx << name << ".png\t" << c.id << '\t' << c.languages << '\t' << c.style << '\t'
                 << families(c, fnv1a(c.id)).first() << '\t' << v.pixelSize << '\t'
-                << (v.dark ? "dark" : "light") << '\t' << (v.subpixel ? "subpixel" : "gray")
-                << '\t' << v.scale << "x\t" << framing << '\n';
+                << (v.dark ? "dark" : "light") << '\t' << (v.subpixel ? "subpixel" : "gray") << '\t'
+                << v.scale << "x\t" << framing << '\n';
             ++count;
         }
     }

@@ -139,11 +139,10 @@ void AppDelegate::onSelection(std::optional<Rect> rect, std::shared_ptr<RegionSe
     if (s_.settings.shutterSound()) playShutterSound(s_.sound);
     const Rect captureRect = *rect;
     beginRecognition();
-    s_.recognizer.recognize(
-        std::move(*image),
-        weakly([captureRect, held = std::move(held)](AppDelegate& d, OCRResult result) {
-            d.onRecognition(std::move(result), captureRect);
-        }));
+    s_.recognizer.recognize(std::move(*image), weakly([captureRect, held = std::move(held)](
+                                                          AppDelegate& d, OCRResult result) {
+                                d.onRecognition(std::move(result), captureRect);
+                            }));
 }
 
 void AppDelegate::onRecognition(OCRResult result, const Rect& captureRect) {

@@ -5,17 +5,17 @@
 #include <optional>
 #include <string>
 
-#include "platform/desktop_services.h"
 #include "app/status_icon_flash.h"
 #include "app/status_item.h"
-#include "platform/updater.h"
 #include "capture/ocr_result.h"
 #include "capture/screen_capture.h"
 #include "hotkey/hotkey_listener.h"
 #include "hotkey/keyboard_grab.h"
+#include "platform/desktop_services.h"
 #include "platform/log.h"
 #include "platform/main_queue.h"
 #include "platform/repeating_timer.h"
+#include "platform/updater.h"
 #include "popup/result_display.h"
 #include "selection/region_selection.h"
 #include "settings/settings.h"

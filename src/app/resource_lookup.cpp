@@ -13,8 +13,8 @@ std::string appendPathComponent(const std::string& directory, std::string_view c
 }
 
 std::optional<std::string> DataDirectory::pathForResource(std::string_view name,
-                                                           std::string_view extension,
-                                                           std::string_view subdirectory) const {
+                                                          std::string_view extension,
+                                                          std::string_view subdirectory) const {
     if (name.empty()) return std::nullopt;
     std::string file(name);
     if (!extension.empty()) {

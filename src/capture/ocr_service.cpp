@@ -42,7 +42,7 @@ struct OCRService::Shared {
     std::condition_variable idle;
     RecognitionEngine* engine = nullptr;
     MainQueue* main = nullptr;
-    int running = 0;                           // performs in progress
+    int running = 0;                            // performs in progress
     std::vector<CancellationToken> unfinished;  // of recognitions not yet delivered
 
     void forget(const CancellationToken& token) {
@@ -91,47 +91,47 @@ void OCRService::recognize(Image image, Completion completion) {
 
     // Shared so that the queued work, the result handler and the deliveries all keep it alive.
     auto done = std::make_shared<Completion>(std::move(completion));
-    background_.run([shared = shared_, done, request = std::move(request),
-                     image = std::move(image)] {
-        const CancellationToken& token = request.cancellation;
-        RecognitionEngine* engine = nullptr;
-        MainQueue* main = nullptr;
-        {
-            std::lock_guard lock(shared->mutex);
-            if (token.cancelled() || !shared->engine) return;
-            engine = shared->engine;
-            main = shared->main;
-            ++shared->running;
-        }
-        bool delivered = false;
-        auto deliver = [main, shared, done, token, &delivered](OCRResult result) {
-            delivered = true;
-            if (token.cancelled()) return;
-            main->post([shared, done, token, result = std::move(result)]() mutable {
-                // Cancelled after the result was posted: dropped all the same.
-                if (token.cancelled()) return;
-                shared->forget(token);
-                if (*done) (*done)(std::move(result));
-            });
-        };
-        auto handler = [&deliver](const RecognitionResults& results) {
-            if (results.error) {
-                deliver(OCRError::engine(results.error->description));
-                return;
+    background_.run(
+        [shared = shared_, done, request = std::move(request), image = std::move(image)] {
+            const CancellationToken& token = request.cancellation;
+            RecognitionEngine* engine = nullptr;
+            MainQueue* main = nullptr;
+            {
+                std::lock_guard lock(shared->mutex);
+                if (token.cancelled() || !shared->engine) return;
+                engine = shared->engine;
+                main = shared->main;
+                ++shared->running;
             }
-            std::string text = assembleText(results);
-            if (text.empty())
-                deliver(OCRError::noText());
-            else
-                deliver(std::move(text));
-        };
-        auto error = engine->perform(request, image, handler);
-        if (error) deliver(OCRError::engine(error->description));
-        if (!delivered) shared->forget(token);
-        std::lock_guard lock(shared->mutex);
-        --shared->running;
-        shared->idle.notify_all();
-    });
+            bool delivered = false;
+            auto deliver = [main, shared, done, token, &delivered](OCRResult result) {
+                delivered = true;
+                if (token.cancelled()) return;
+                main->post([shared, done, token, result = std::move(result)]() mutable {
+                    // Cancelled after the result was posted: dropped all the same.
+                    if (token.cancelled()) return;
+                    shared->forget(token);
+                    if (*done) (*done)(std::move(result));
+                });
+            };
+            auto handler = [&deliver](const RecognitionResults& results) {
+                if (results.error) {
+                    deliver(OCRError::engine(results.error->description));
+                    return;
+                }
+                std::string text = assembleText(results);
+                if (text.empty())
+                    deliver(OCRError::noText());
+                else
+                    deliver(std::move(text));
+            };
+            auto error = engine->perform(request, image, handler);
+            if (error) deliver(OCRError::engine(error->description));
+            if (!delivered) shared->forget(token);
+            std::lock_guard lock(shared->mutex);
+            --shared->running;
+            shared->idle.notify_all();
+        });
 }
 
 }  // namespace quillet

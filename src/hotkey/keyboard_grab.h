@@ -43,7 +43,7 @@ class KeyboardGrabSource {
     // (at least each press of `combination`) and for each disabled notice; nothing when the
     // system refuses the grab.
     virtual std::unique_ptr<KeyboardGrab> createGrab(KeyCombination combination,
-                                                   Callback callback) = 0;
+                                                     Callback callback) = 0;
     // Whether this session lets a program grab keys at all. When it does, a refused grab
     // means that another program holds the combination.
     virtual bool grabsKeys() const { return true; }

@@ -2,7 +2,8 @@
 
 namespace quillet {
 
-std::shared_ptr<RepeatingTimer> RepeatingTimer::start(MainQueue& queue, double interval, Tick tick) {
+std::shared_ptr<RepeatingTimer> RepeatingTimer::start(MainQueue& queue, double interval,
+                                                      Tick tick) {
     std::shared_ptr<RepeatingTimer> timer(new RepeatingTimer(queue, interval, std::move(tick)));
     timer->arm();
     return timer;

@@ -26,8 +26,7 @@ void SelectorView::mouseUp() {
     if (rect && rect->width() >= kMinimumSelectionSize && rect->height() >= kMinimumSelectionSize) {
         if (auto callback = onSelection) {
             callback(Rect(screenOriginInGlobal.x + rect->minX(),
-                          screenOriginInGlobal.y + rect->minY(), rect->width(),
-                          rect->height()));
+                          screenOriginInGlobal.y + rect->minY(), rect->width(), rect->height()));
         }
     } else if (auto callback = onCancel) {
         callback();

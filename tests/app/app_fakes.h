@@ -16,25 +16,27 @@ namespace quillet::test {
 using Journal = std::vector<std::string>;
 
 class FakeButton final : public StatusButton {
-public:
+  public:
     StatusImage image() const override { return image_; }
     void setImage(const StatusImage& i) override { image_ = i; }
     std::string toolTip() const override { return toolTip_; }
     void setToolTip(const std::string& t) override { toolTip_ = t; }
     std::string symbol() const { return image_.symbol; }
 
-private:
+  private:
     StatusImage image_;
     std::string toolTip_;
 };
 
 class FakeStatusBar final : public StatusBar {
-public:
+  public:
     StatusButton* createItem(std::function<void(ClickKind)> onClick) override {
         click = std::move(onClick);
         return hasButton ? &button : nullptr;
     }
-    void popUpContextMenu(std::vector<MenuEntry> entries) override { menus.push_back(std::move(entries)); }
+    void popUpContextMenu(std::vector<MenuEntry> entries) override {
+        menus.push_back(std::move(entries));
+    }
     void installMainMenu(std::vector<MenuEntry> entries) override { mainMenu = std::move(entries); }
 
     bool hasButton = true;
@@ -226,7 +228,9 @@ struct FakePopup final : ResultDisplay {
 
 struct FakeSettingsWindow final : SettingsWindowOpener {
     explicit FakeSettingsWindow(Journal& j) : journal(j) {}
-    void show(Updater* u) override { journal.push_back(u ? "settings shown with updater" : "settings shown"); }
+    void show(Updater* u) override {
+        journal.push_back(u ? "settings shown with updater" : "settings shown");
+    }
     void orderOutIfExists() override { journal.push_back("settings ordered out"); }
     Journal& journal;
 };
@@ -266,7 +270,8 @@ struct FakeKeyGrabs final : KeyboardGrabSource {
     std::vector<GrabVerdict> press(std::uint16_t keyCode, std::uint64_t flags = 0) {
         std::vector<GrabVerdict> verdicts;
         for (Grab* g : std::vector<Grab*>(live))
-            if (g->enabled) verdicts.push_back(g->callback(GrabEvent{GrabEventType::keyDown, keyCode, flags}));
+            if (g->enabled)
+                verdicts.push_back(g->callback(GrabEvent{GrabEventType::keyDown, keyCode, flags}));
         return verdicts;
     }
     std::vector<Grab*> live;

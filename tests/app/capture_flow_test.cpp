@@ -58,7 +58,8 @@ TEST(CaptureFlow, TheCheckmarkWaitsUntilTheDesktopTookTheText) {
     };
     const Case cases[] = {
         {true, "checkmark.circle.fill", {}},
-        {false, "exclamationmark.triangle",
+        {false,
+         "exclamationmark.triangle",
          {"Quillet: the desktop did not take the text for the clipboard"}},
     };
     for (const Case& c : cases) {

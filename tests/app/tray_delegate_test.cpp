@@ -9,9 +9,9 @@
 #include <QTest>
 #include <QWidget>
 
-#include "app/app_fakes.h"
-#include "adapters/widgets/qt_status_bar.h"
 #include "adapters/qt/quillet_resources.h"
+#include "adapters/widgets/qt_status_bar.h"
+#include "app/app_fakes.h"
 
 namespace quillet {
 namespace {

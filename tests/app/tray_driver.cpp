@@ -7,8 +7,8 @@
 // "release handled" once the program has finished with it (after everything it queued in
 // response), so a test can tell "not reported" from "not reported yet".
 #include <QApplication>
-#include <QMouseEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -16,11 +16,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "adapters/widgets/qt_status_bar.h"
-#include "adapters/qt/quillet_resources.h"
-#include "app/status_icon_flash.h"
 #include "adapters/posix/syslog_log.h"
+#include "adapters/qt/quillet_resources.h"
+#include "adapters/widgets/qt_status_bar.h"
 #include "adapters/x11/tray_colors_x11.h"
+#include "app/status_icon_flash.h"
 
 namespace {
 
@@ -62,8 +62,8 @@ class HandledInput final : public QObject {
         const auto type = event->type();
         if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) &&
             watched->isWidgetType()) {
-            const QString line = type == QEvent::MouseButtonPress ? "press handled"
-                                                                  : "release handled";
+            const QString line =
+                type == QEvent::MouseButtonPress ? "press handled" : "release handled";
             QTimer::singleShot(0, [line] { QTimer::singleShot(0, [line] { say(line); }); });
         }
         return false;

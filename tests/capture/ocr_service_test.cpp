@@ -228,9 +228,8 @@ TEST(OCRServiceTest, CancelDropsEveryUnfinishedRecognitionAtAnyStage) {
         EXPECT_EQ(engine.performed.size(), c.performed);
         EXPECT_EQ(sawRaisedToken, c.stage == Stage::performing);
 
-        service.recognize(Image{}, [&](OCRResult r) {
-            delivered.push_back(std::get<std::string>(r));
-        });
+        service.recognize(Image{},
+                          [&](OCRResult r) { delivered.push_back(std::get<std::string>(r)); });
         background.runAll();
         main.runPosted();
         EXPECT_EQ(delivered, std::vector<std::string>{"text"});

@@ -23,21 +23,32 @@ TEST(PortalScreenPictures, TheLayoutPictureIsCutAlongTheScreensAtItsOwnScale) {
         std::vector<std::pair<QSize, QPoint>> expected;
     };
     const Case cases[] = {
-        {"two side by side", {300, 100}, {QRect(0, 0, 100, 100), QRect(100, 0, 200, 100)},
+        {"two side by side",
+         {300, 100},
+         {QRect(0, 0, 100, 100), QRect(100, 0, 200, 100)},
          {{{100, 100}, {0, 0}}, {{200, 100}, {100, 0}}}},
-        {"left of the primary", {300, 100}, {QRect(0, 0, 200, 100), QRect(-100, 0, 100, 100)},
+        {"left of the primary",
+         {300, 100},
+         {QRect(0, 0, 200, 100), QRect(-100, 0, 100, 100)},
          {{{200, 100}, {100, 0}}, {{100, 100}, {0, 0}}}},
-        {"twice the pixels", {400, 200}, {QRect(0, 0, 100, 100), QRect(100, 50, 100, 50)},
+        {"twice the pixels",
+         {400, 200},
+         {QRect(0, 0, 100, 100), QRect(100, 50, 100, 50)},
          {{{200, 200}, {0, 0}}, {{200, 100}, {200, 100}}}},
-        {"half the pixels", {50, 100}, {QRect(0, 0, 100, 100), QRect(0, 100, 100, 100)},
+        {"half the pixels",
+         {50, 100},
+         {QRect(0, 0, 100, 100), QRect(0, 100, 100, 100)},
          {{{50, 50}, {0, 0}}, {{50, 50}, {0, 50}}}},
-        {"a picture too short for the layout", {100, 150},
-         {QRect(0, 0, 100, 100), QRect(0, 100, 100, 100)}, {{{100, 100}, {0, 0}}, {{}, {}}}},
+        {"a picture too short for the layout",
+         {100, 150},
+         {QRect(0, 0, 100, 100), QRect(0, 100, 100, 100)},
+         {{{100, 100}, {0, 0}}, {{}, {}}}},
         {"no picture", {0, 0}, {QRect(0, 0, 100, 100)}, {{{}, {}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QImage layout = c.picture.isEmpty() ? QImage() : layoutPicture(c.picture.width(), c.picture.height());
+        const QImage layout =
+            c.picture.isEmpty() ? QImage() : layoutPicture(c.picture.width(), c.picture.height());
         const std::vector<QImage> pictures = cropLayout(layout, c.screens);
         ASSERT_EQ(pictures.size(), c.expected.size());
         for (std::size_t i = 0; i < pictures.size(); ++i) {

@@ -4,11 +4,11 @@
 #include <QImage>
 #include <QScreen>
 
+#include "adapters/qt/qt_coordinates.h"
 #include "adapters/qt/qt_display_grab.h"
 #include "adapters/qt/qt_image.h"
 #include "adapters/qt/qt_screen_id.h"
 #include "adapters/qt/qt_screen_list.h"
-#include "adapters/qt/qt_coordinates.h"
 
 namespace quillet {
 namespace {
@@ -38,7 +38,7 @@ TEST(QtScreenIdTest, IdsAreFnv1aOfTheOutputName) {
         const char* name;
         quint32 id;
     } rows[] = {
-        {"", 0x811c9dc5u},     {"a", 0xe40c292cu},    {"foobar", 0xbf9cf968u},
+        {"", 0x811c9dc5u},       {"a", 0xe40c292cu},    {"foobar", 0xbf9cf968u},
         {"HDMI-1", 0x1d804bc5u}, {"DP-2", 0x1ebad90au}, {"M0", 0x12df85f8u},
     };
     for (const auto& row : rows) {

@@ -20,11 +20,11 @@
 #include <optional>
 #include <vector>
 
-#include "capture/ocr_service.h"
 #include "adapters/qt/qt_image.h"
+#include "adapters/qt/qt_main_queue.h"
+#include "capture/ocr_service.h"
 #include "capture/tessdata_languages.h"
 #include "capture/worker_thread_queue.h"
-#include "adapters/qt/qt_main_queue.h"
 
 namespace quillet {
 namespace {

@@ -12,8 +12,9 @@
 namespace {
 
 class TextWindow : public QWidget {
-public:
-    TextWindow(QStringList lines, int px, bool dark) : lines_(std::move(lines)), px_(px), dark_(dark) {
+  public:
+    TextWindow(QStringList lines, int px, bool dark)
+        : lines_(std::move(lines)), px_(px), dark_(dark) {
         QFont f("DejaVu Sans");
         f.setPixelSize(px_);
         setFont(f);
@@ -24,7 +25,7 @@ public:
         setFocusPolicy(Qt::StrongFocus);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), dark_ ? QColor(30, 30, 30) : QColor(255, 255, 255));
@@ -41,11 +42,12 @@ protected:
         std::fflush(stdout);
     }
     void keyPressEvent(QKeyEvent* e) override {
-        std::printf("key %s\n", qPrintable(e->text().isEmpty() ? QString::number(e->key()) : e->text()));
+        std::printf("key %s\n",
+                    qPrintable(e->text().isEmpty() ? QString::number(e->key()) : e->text()));
         std::fflush(stdout);
     }
 
-private:
+  private:
     QStringList lines_;
     int px_;
     bool dark_;
@@ -62,12 +64,18 @@ int main(int argc, char** argv) {
     QStringList lines;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (a == "--title" && i + 1 < args.size()) title = args[++i];
-        else if (a == "--x" && i + 1 < args.size()) x = args[++i].toInt();
-        else if (a == "--y" && i + 1 < args.size()) y = args[++i].toInt();
-        else if (a == "--px" && i + 1 < args.size()) px = args[++i].toInt();
-        else if (a == "--dark") dark = true;
-        else lines << a;
+        if (a == "--title" && i + 1 < args.size())
+            title = args[++i];
+        else if (a == "--x" && i + 1 < args.size())
+            x = args[++i].toInt();
+        else if (a == "--y" && i + 1 < args.size())
+            y = args[++i].toInt();
+        else if (a == "--px" && i + 1 < args.size())
+            px = args[++i].toInt();
+        else if (a == "--dark")
+            dark = true;
+        else
+            lines << a;
     }
     TextWindow w(lines, px, dark);
     w.setWindowTitle(title);

@@ -12,11 +12,11 @@
 #include <iostream>
 #include <string>
 
-#include "adapters/x11/accessibility_trust_x11.h"
-#include "hotkey/global_hotkey.h"
-#include "adapters/x11/keyboard_grab_x11.h"
-#include "adapters/qt/qt_main_queue.h"
 #include "adapters/posix/syslog_log.h"
+#include "adapters/qt/qt_main_queue.h"
+#include "adapters/x11/accessibility_trust_x11.h"
+#include "adapters/x11/keyboard_grab_x11.h"
+#include "hotkey/global_hotkey.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ class ReportingGrabs final : public quillet::KeyboardGrabSource {
   public:
     explicit ReportingGrabs(quillet::KeyboardGrabSource& inner) : inner_(inner) {}
     std::unique_ptr<quillet::KeyboardGrab> createGrab(quillet::KeyCombination combination,
-                                                    Callback callback) override {
+                                                      Callback callback) override {
         return inner_.createGrab(combination, [callback](const quillet::GrabEvent& event) {
             const auto verdict = callback(event);
             if (event.type != quillet::GrabEventType::keyDown) std::printf("re-enabled\n");

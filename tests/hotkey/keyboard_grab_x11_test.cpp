@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "adapters/qt/qt_main_queue.h"
 #include "adapters/x11/accessibility_trust_x11.h"
 #include "hotkey/global_hotkey.h"
-#include "adapters/qt/qt_main_queue.h"
 #include "support/recording_log.h"
 
 namespace quillet {
@@ -19,7 +19,7 @@ TEST(X11KeyboardGrab, WithoutX11TheListenerReportsTheFailedGrab) {
     X11AccessibilityTrust trust;
     X11KeyboardGrabSource grabs(log);
     EXPECT_EQ(grabs.createGrab(KeyCombination{31, modifier::command},
-                             [](const GrabEvent&) { return GrabVerdict::pass; }),
+                               [](const GrabEvent&) { return GrabVerdict::pass; }),
               nullptr);
 
     GlobalHotkeyFactory factory(trust, grabs, mainQueue, log);

@@ -9,10 +9,10 @@
 
 #include <cstdio>
 
-#include "adapters/widgets/hotkey_recorder_binding.h"
 #include "adapters/posix/syslog_log.h"
-#include "settings/login_item.h"
 #include "adapters/qt/qt_defaults_store.h"
+#include "adapters/widgets/hotkey_recorder_binding.h"
+#include "settings/login_item.h"
 #include "settings/settings.h"
 
 namespace {

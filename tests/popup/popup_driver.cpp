@@ -16,16 +16,16 @@
 #include <sstream>
 #include <string>
 
-#include "adapters/qt/qt_main_queue.h"
 #include "adapters/posix/syslog_log.h"
+#include "adapters/qt/qt_clipboard.h"
+#include "adapters/qt/qt_defaults_store.h"
+#include "adapters/qt/qt_main_queue.h"
+#include "adapters/qt/qt_screen_frames.h"
+#include "adapters/widgets/qt_event_monitors.h"
+#include "adapters/widgets/qt_popup_panel.h"
 #include "adapters/x11/frame_extents_x11.h"
 #include "adapters/x11/outside_click_watcher_x11.h"
-#include "adapters/widgets/qt_event_monitors.h"
-#include "adapters/qt/qt_clipboard.h"
-#include "adapters/widgets/qt_popup_panel.h"
-#include "adapters/qt/qt_screen_frames.h"
 #include "popup/result_popup.h"
-#include "adapters/qt/qt_defaults_store.h"
 
 namespace {
 

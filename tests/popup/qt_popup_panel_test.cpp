@@ -13,11 +13,11 @@
 #include <QWindow>
 #include <map>
 
-#include "adapters/qt/qt_main_queue.h"
-#include "adapters/x11/outside_click_watcher_x11.h"
-#include "adapters/widgets/qt_event_monitors.h"
 #include "adapters/qt/qt_clipboard.h"
+#include "adapters/qt/qt_main_queue.h"
 #include "adapters/qt/qt_screen_frames.h"
+#include "adapters/widgets/qt_event_monitors.h"
+#include "adapters/x11/outside_click_watcher_x11.h"
 #include "popup/result_popup.h"
 #include "settings/settings.h"
 #include "support/recording_log.h"

@@ -15,8 +15,9 @@ TEST(SwayWindowPlacement, CommandFindsTheWindowByProcessAndTitleAndNothingInTheT
          "[pid=42 title=\"^Quillet.*Recognized.*Text\"] floating enable, "
          "move absolute position 10 -20, focus"},
         // Quotes, brackets and pattern characters become gaps of the pattern.
-        {"a\"] kill; [title=\".*", "[pid=42 title=\"^a.*kill.*title.*\"] floating enable, "
-                                  "move absolute position 10 -20, focus"},
+        {"a\"] kill; [title=\".*",
+         "[pid=42 title=\"^a.*kill.*title.*\"] floating enable, "
+         "move absolute position 10 -20, focus"},
         {"", "[pid=42 title=\"^\"] floating enable, move absolute position 10 -20, focus"},
     };
     for (const Case& c : cases) {

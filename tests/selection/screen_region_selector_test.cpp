@@ -156,7 +156,9 @@ TEST(ScreenRegionSelector, OverlayWithTheFocusStaysForTheDeliveryOfARectangleOnl
     };
     const Case cases[] = {
         {"focused overlay kept", {0}, true, {"unobserve", "kept 0", "out 1", "completion"}},
-        {"only the first keeper is kept", {0, 1}, true,
+        {"only the first keeper is kept",
+         {0, 1},
+         true,
          {"unobserve", "kept 0", "out 1", "completion"}},
         {"no keeper: all out", {}, true, {"unobserve", "out 0", "out 1", "completion"}},
         {"a cancel keeps nothing", {0}, false, {"unobserve", "out 0", "out 1", "completion"}},

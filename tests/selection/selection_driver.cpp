@@ -22,12 +22,12 @@
 #include <set>
 #include <vector>
 
+#include "adapters/qt/frozen_display_grab.h"
 #include "adapters/qt/qt_coordinates.h"
 #include "adapters/qt/qt_main_queue.h"
-#include "adapters/qt/frozen_display_grab.h"
+#include "adapters/qt/qt_screen_id.h"
 #include "adapters/widgets/overlay_panel.h"
 #include "adapters/widgets/qt_region_selection_factory.h"
-#include "adapters/qt/qt_screen_id.h"
 
 using namespace quillet;
 

@@ -18,7 +18,9 @@ TEST(IniDocument, ReadsValuesAsQtWritesThem) {
         {"x\\\"y", "x\"y"},
         {"back\\\\slash", "back\\slash"},
         {"line\\nbreak", "line\nbreak"},
-        {"\\x1\\x63tl", "\x01" "ctl"},
+        {"\\x1\\x63tl",
+         "\x01"
+         "ctl"},
         {"\\x41\\x00e9z", "A\xc3\xa9z"},
         {"a;comment", "a"},
         {"\"a;b\"", "a;b"},
@@ -34,9 +36,21 @@ TEST(IniDocument, ReadsValuesAsQtWritesThem) {
 }
 
 TEST(IniDocument, WrittenTextsReadBackUnchanged) {
-    const char* texts[] = {"cmd+shift+o", "cmd+,", "{{120, 300}, {380, 420}}", " lead", "trail ",
-                           "q\"uote", "back\\slash", "@at", "semi;colon", "eq=", "",
-                           "line\nbreak\ttab", "\x01" "cafe", "\xc3\xa9t\xc3\xa9"};
+    const char* texts[] = {"cmd+shift+o",
+                           "cmd+,",
+                           "{{120, 300}, {380, 420}}",
+                           " lead",
+                           "trail ",
+                           "q\"uote",
+                           "back\\slash",
+                           "@at",
+                           "semi;colon",
+                           "eq=",
+                           "",
+                           "line\nbreak\ttab",
+                           "\x01"
+                           "cafe",
+                           "\xc3\xa9t\xc3\xa9"};
     for (const char* t : texts) {
         IniDocument doc;
         doc.setText("k", t);

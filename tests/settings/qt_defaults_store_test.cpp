@@ -73,8 +73,9 @@ TEST(QtDefaultsStore, WritesKeysInTheGeneralSectionAtOnce) {
 TEST(QtDefaultsStore, ReadsHandWrittenValuesLeniently) {
     QTemporaryDir dir;
     const QString path = dir.filePath("quillet.conf");
-    writeFile(path, "[General]\nresultPopupSize={500, 400}\nshutterSound=0\nshowNotification=yes\n"
-                    "hotkeyEnabled=maybe\n");
+    writeFile(path,
+              "[General]\nresultPopupSize={500, 400}\nshutterSound=0\nshowNotification=yes\n"
+              "hotkeyEnabled=maybe\n");
     test::RecordingLog log;
     QtDefaultsStore store(log, path, dir.path());
     EXPECT_EQ(store.text("resultPopupSize"), "{500, 400}");
@@ -88,8 +89,18 @@ TEST(QtDefaultsStore, ReadsHandWrittenValuesLeniently) {
 // Files written by Qt's own INI writer (earlier versions of the program) read the same, and
 // what the store writes reads the same through Qt.
 TEST(QtDefaultsStore, ReadsAndWritesQtsIniForm) {
-    const char* texts[] = {"cmd+shift+o", "cmd+,", "{{120, 300}, {380, 420}}", " lead", "a\"b\\c",
-                           "@at", "semi;colon", "", "line\nbreak", "\x01" "cafe", "\xc3\xa9t\xc3\xa9"};
+    const char* texts[] = {"cmd+shift+o",
+                           "cmd+,",
+                           "{{120, 300}, {380, 420}}",
+                           " lead",
+                           "a\"b\\c",
+                           "@at",
+                           "semi;colon",
+                           "",
+                           "line\nbreak",
+                           "\x01"
+                           "cafe",
+                           "\xc3\xa9t\xc3\xa9"};
     QTemporaryDir dir;
     const QString byQt = dir.filePath("qt.conf");
     const QString byStore = dir.filePath("store.conf");
@@ -138,8 +149,8 @@ struct Hostile {
     // Lays out the file at `path` inside the config folder `dir`; false when this machine
     // cannot make it (a device node needs root).
     std::function<bool(const QString& dir, const QString& path)> make;
-    const char* loadedOutputMode;                 // what the program starts with
-    std::vector<std::string> logged;              // parts of the log
+    const char* loadedOutputMode;     // what the program starts with
+    std::vector<std::string> logged;  // parts of the log
     std::function<void(const QString& dir, const QString& path)> afterWrite;
 };
 
@@ -165,7 +176,8 @@ std::vector<Hostile> hostileFiles() {
          "both",
          {"could not be read (it is not UTF-8 text) and was kept as "},
          [](const QString&, const QString& p) {
-             EXPECT_EQ(readAll(p + ".corrupt"), QByteArray("\x93\xc3(\xff\x01\x7foutputMode=popup", 20));
+             EXPECT_EQ(readAll(p + ".corrupt"),
+                       QByteArray("\x93\xc3(\xff\x01\x7foutputMode=popup", 20));
              EXPECT_EQ(readAll(p), "[General]\nshutterSound=false\n");
          }},
         {"a second corrupt file keeps the first copy",

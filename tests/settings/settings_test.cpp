@@ -30,9 +30,10 @@ TEST(Settings, LoadsStoredValues) {
         const char* stored;
         OutputMode expected;
     };
-    for (const Case& c : {Case{"popup", OutputMode::popupOnly}, Case{"clipboard", OutputMode::clipboardOnly},
-                          Case{"Popup", OutputMode::both}, Case{"", OutputMode::both},
-                          Case{"both", OutputMode::both}, Case{"sideways", OutputMode::both}}) {
+    for (const Case& c :
+         {Case{"popup", OutputMode::popupOnly}, Case{"clipboard", OutputMode::clipboardOnly},
+          Case{"Popup", OutputMode::both}, Case{"", OutputMode::both},
+          Case{"both", OutputMode::both}, Case{"sideways", OutputMode::both}}) {
         FakeDefaultsStore store;
         FakeLoginItem login;
         store.values["outputMode"] = std::string(c.stored);
@@ -41,15 +42,18 @@ TEST(Settings, LoadsStoredValues) {
 
     FakeDefaultsStore store;
     FakeLoginItem login;
-    store.values = {{"shutterSound", false}, {"showNotification", false}, {"launchAtLogin", true},
-                    {"hotkeyEnabled", true}, {"hotkeyString", std::string("")}};
+    store.values = {{"shutterSound", false},
+                    {"showNotification", false},
+                    {"launchAtLogin", true},
+                    {"hotkeyEnabled", true},
+                    {"hotkeyString", std::string("")}};
     Settings s(store, login);
     EXPECT_FALSE(s.shutterSound());  // a stored false is not overridden by the true default
     EXPECT_FALSE(s.showNotification());
     EXPECT_TRUE(s.launchAtLogin());
     EXPECT_TRUE(s.hotkeyEnabled());
-    EXPECT_EQ(s.hotkeyString(), "");  // an empty stored text stays empty
-    EXPECT_TRUE(login.calls.empty()); // a stored true does not register at start-up
+    EXPECT_EQ(s.hotkeyString(), "");   // an empty stored text stays empty
+    EXPECT_TRUE(login.calls.empty());  // a stored true does not register at start-up
 }
 
 TEST(Settings, EveryAssignmentWritesThroughAlsoUnchangedValues) {
@@ -116,11 +120,13 @@ TEST(Settings, AnAssignmentDuringTheSameAnnouncementWins) {
             if (v) s.setHotkeyEnabled(false);
         },
         Delivery::changesOnly);
-    auto form = s.onHotkeyEnabled([&](const bool& v) { second.push_back(v); }, Delivery::changesOnly);
+    auto form =
+        s.onHotkeyEnabled([&](const bool& v) { second.push_back(v); }, Delivery::changesOnly);
     s.setHotkeyEnabled(true);
     EXPECT_FALSE(s.hotkeyEnabled());
     EXPECT_FALSE(std::get<bool>(store.values["hotkeyEnabled"]));
-    EXPECT_EQ(store.writes, std::vector<std::string>{"hotkeyEnabled=false"});  // only the inner assignment wrote
+    EXPECT_EQ(store.writes,
+              std::vector<std::string>{"hotkeyEnabled=false"});  // only the inner assignment wrote
     EXPECT_EQ(first, (std::vector<bool>{true, false}));
     EXPECT_EQ(second, (std::vector<bool>{false}));  // never handed the superseded value
 }

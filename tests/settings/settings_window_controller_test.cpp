@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "adapters/qt/qt_coordinates.h"
+#include "settings/settings.h"
 #include "support/fake_defaults_store.h"
 #include "support/fake_login_item.h"
-#include "settings/settings.h"
 
 namespace quillet {
 namespace {

@@ -13,11 +13,11 @@
 #include <functional>
 
 #include "adapters/qt/qt_coordinates.h"
-#include "support/fake_defaults_store.h"
-#include "support/fake_login_item.h"
-#include "settings/settings.h"
 #include "adapters/widgets/settings_window_controller.h"
 #include "adapters/x11/frame_extents_x11.h"
+#include "settings/settings.h"
+#include "support/fake_defaults_store.h"
+#include "support/fake_login_item.h"
 
 using namespace quillet;
 
@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
     test::FakeLoginItem loginItem;
     Settings settings(store, loginItem);
     FrameExtentsX11 frameExtents;
-    SettingsWindowController controller(settings, [](QWidget* p) { return new QLineEdit(p); },
-                                        &frameExtents);
+    SettingsWindowController controller(
+        settings, [](QWidget* p) { return new QLineEdit(p); }, &frameExtents);
     const auto stored = [&] { return store.text(keys::settingsWindowFrame); };
     const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
 

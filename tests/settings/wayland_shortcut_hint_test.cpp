@@ -15,7 +15,8 @@ TEST(WaylandShortcutHint, GnomeBindingListGetsQuilletOnceAndRefusesWhatItCannotR
         {"@as []", QStringList{ours}},
         {"['/a/custom0/']", QStringList{"/a/custom0/", ours}},
         {"['/a/custom0/', '/a/custom1/']", QStringList{"/a/custom0/", "/a/custom1/", ours}},
-        {"['/a/custom0/', '/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/quillet/']",
+        {"['/a/custom0/', "
+         "'/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/quillet/']",
          QStringList{"/a/custom0/", ours}},
         {"not a list", std::nullopt},
         {"['/a/', ", std::nullopt},

@@ -14,9 +14,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "settings/settings.h"
 #include "support/fake_defaults_store.h"
 #include "support/fake_login_item.h"
-#include "settings/settings.h"
 #include "support/recording_log.h"
 
 namespace quillet {
@@ -126,7 +126,8 @@ TEST(XdgAutostart, QuotesTheProgramPathInTheExecLine) {
 // entry names, whatever characters its path holds.
 TEST(XdgAutostart, GLibsLauncherStartsTheEntryForAnyPath) {
     if (QStandardPaths::findExecutable("gio").isEmpty()) GTEST_SKIP() << "gio is not installed";
-    const char* folders[] = {"plain", "My Apps", "100%", "50%25", "$HOME `x`", "a\"b", "back\\slash"};
+    const char* folders[] = {"plain",     "My Apps", "100%",       "50%25",
+                             "$HOME `x`", "a\"b",    "back\\slash"};
     for (const char* folder : folders) {
         SCOPED_TRACE(folder);
         QTemporaryDir dir;
@@ -149,8 +150,9 @@ TEST(XdgAutostart, GLibsLauncherStartsTheEntryForAnyPath) {
         ASSERT_TRUE(gio.waitForFinished(30000));
         EXPECT_EQ(gio.exitCode(), 0) << gio.readAllStandardError().toStdString();
         QProcess wait;  // the program runs detached: wait for its mark
-        wait.start("sh", {"-c", "for i in $(seq 300); do [ -s \"$1\" ] && exit 0; sleep 0.1; done; exit 1",
-                          "sh", marker});
+        wait.start(
+            "sh", {"-c", "for i in $(seq 300); do [ -s \"$1\" ] && exit 0; sleep 0.1; done; exit 1",
+                   "sh", marker});
         ASSERT_TRUE(wait.waitForFinished(60000));
         EXPECT_EQ(readAll(marker), program);
     }
@@ -295,8 +297,8 @@ TEST(XdgAutostart, ALinkInPlaceOfTheEntryIsReplacedNeverWrittenThrough) {
         if (!c.make(target)) continue;
         struct stat before {};
         const bool existed = ::lstat(target.toLocal8Bit().constData(), &before) == 0;
-        const QByteArray contents = existed && S_ISREG(before.st_mode) ? readAll(target).toUtf8()
-                                                                       : QByteArray();
+        const QByteArray contents =
+            existed && S_ISREG(before.st_mode) ? readAll(target).toUtf8() : QByteArray();
         const QString entry = dir + "/" + kEntryName;
         ASSERT_TRUE(QFile::link(target, entry));
         test::RecordingLog log;

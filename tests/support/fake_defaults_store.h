@@ -10,12 +10,13 @@
 namespace quillet::test {
 
 class FakeDefaultsStore final : public DefaultsStore {
-public:
+  public:
     using Value = std::variant<std::string, bool>;
 
     std::optional<std::string> text(std::string_view key) override {
         auto it = values.find(std::string(key));
-        if (it == values.end() || !std::holds_alternative<std::string>(it->second)) return std::nullopt;
+        if (it == values.end() || !std::holds_alternative<std::string>(it->second))
+            return std::nullopt;
         return std::get<std::string>(it->second);
     }
     bool hasValue(std::string_view key) override { return values.count(std::string(key)) > 0; }

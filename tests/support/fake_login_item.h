@@ -6,7 +6,7 @@
 namespace quillet::test {
 
 class FakeLoginItem final : public LoginItem {
-public:
+  public:
     void update(bool enabled) override { calls.push_back(enabled); }
     std::vector<bool> calls;
 };

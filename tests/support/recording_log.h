@@ -8,7 +8,7 @@ namespace quillet::test {
 
 // Keeps every line written, for assertions.
 class RecordingLog final : public Log {
-public:
+  public:
     void write(std::string_view line) override { lines.emplace_back(line); }
     std::vector<std::string> lines;
 };

@@ -10,7 +10,7 @@
 namespace quillet::test {
 
 class VirtualClock final : public MainQueue {
-public:
+  public:
     void post(Task task) override { schedule(0, std::move(task)); }
     void after(double seconds, Task task) override { schedule(seconds, std::move(task)); }
 
@@ -33,7 +33,7 @@ public:
     // Runs what is due now (posted tasks), without moving the clock.
     void runPosted() { advance(0); }
 
-private:
+  private:
     void schedule(double seconds, Task task) {
         tasks_.emplace(std::make_pair(now_ + std::max(0.0, seconds), seq_++), std::move(task));
     }

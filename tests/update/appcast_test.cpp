@@ -116,14 +116,18 @@ TEST(Appcast, BrokenAndHostileFeedsAreErrors) {
 // An item that cannot be offered (no secure download address) does not hide an older one
 // that can; only when none can is the feed an error, named by its newest version.
 TEST(Appcast, ABadNewestItemDoesNotHideAGoodOlderOne) {
-    const QByteArray good1 = "<item><sparkle:version>1</sparkle:version>"
-                             "<link>https://e.org/1</link></item>";
-    const QByteArray good3 = "<item><sparkle:version>3</sparkle:version>"
-                             "<link>https://e.org/3</link></item>";
-    const QByteArray bad2 = "<item><sparkle:version>2</sparkle:version>"
-                            "<link>javascript:x</link></item>";
-    const QByteArray bad4 = "<item><sparkle:version>4</sparkle:version>"
-                            "<enclosure url=\"http://e.org/4\"/></item>";
+    const QByteArray good1 =
+        "<item><sparkle:version>1</sparkle:version>"
+        "<link>https://e.org/1</link></item>";
+    const QByteArray good3 =
+        "<item><sparkle:version>3</sparkle:version>"
+        "<link>https://e.org/3</link></item>";
+    const QByteArray bad2 =
+        "<item><sparkle:version>2</sparkle:version>"
+        "<link>javascript:x</link></item>";
+    const QByteArray bad4 =
+        "<item><sparkle:version>4</sparkle:version>"
+        "<enclosure url=\"http://e.org/4\"/></item>";
     const struct {
         QByteArray items;
         std::string expected;

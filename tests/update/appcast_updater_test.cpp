@@ -35,8 +35,9 @@ class FeedServer : public QObject {
                     pending_.remove(socket);
                     const QByteArray path = lastRequest.split(' ').value(1);
                     if (trickle) {  // headers, then one byte at a time, for ever
-                        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\n"
-                                      "Connection: close\r\n\r\n");
+                        socket->write(
+                            "HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\n"
+                            "Connection: close\r\n\r\n");
                         auto* timer = new QTimer(socket);
                         connect(timer, &QTimer::timeout, socket, [socket] { socket->write(" "); });
                         timer->start(100);

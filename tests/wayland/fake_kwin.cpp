@@ -14,8 +14,8 @@
 #include <QPixmap>
 #include <QScreen>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 namespace {
 
@@ -34,13 +34,15 @@ class KWin : public QDBusVirtualObject {
         for (QScreen* s : QGuiApplication::screens())
             if (s->name() == name) screen = s;
         if (!screen) {
-            bus.send(message.createErrorReply(QStringLiteral("org.kde.KWin.ScreenShot2.Error.InvalidScreen"),
-                                              QStringLiteral("no screen ") + name));
+            bus.send(message.createErrorReply(
+                QStringLiteral("org.kde.KWin.ScreenShot2.Error.InvalidScreen"),
+                QStringLiteral("no screen ") + name));
             return true;
         }
         const QDBusUnixFileDescriptor fd =
             message.arguments().value(2).value<QDBusUnixFileDescriptor>();
-        const QImage picture = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage picture =
+            screen->grabWindow(0).toImage().convertToFormat(QImage::Format_ARGB32);
         QVariantMap metadata{{"type", "raw"},
                              {"width", uint(picture.width())},
                              {"height", uint(picture.height())},

@@ -19,9 +19,9 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <unistd.h>
 #include <cstdio>
 #include <optional>
-#include <unistd.h>
 
 using Permissions = QMap<QString, QStringList>;
 Q_DECLARE_METATYPE(Permissions)
@@ -37,8 +37,9 @@ class Portal : public QDBusVirtualObject {
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& bus) override {
         if (message.member() == QLatin1String("Lookup")) {
             if (!allowed_) {
-                bus.send(message.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
-                                                  QStringLiteral("No entry for screenshot")));
+                bus.send(message.createErrorReply(
+                    QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                    QStringLiteral("No entry for screenshot")));
             } else {
                 Permissions permissions{{QString(), {*allowed_ ? "yes" : "no"}}};
                 bus.send(message.createReply(

@@ -8,10 +8,10 @@
 #include <linux/input-event-codes.h>
 #include <wayland-client.h>
 
+#include <time.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <time.h>
 
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
@@ -68,9 +68,9 @@ int main() {
             zwlr_virtual_pointer_v1_frame(pointer);
         } else if (std::strncmp(line, "press", 5) == 0 || std::strncmp(line, "release", 7) == 0) {
             const bool down = line[0] == 'p';
-            zwlr_virtual_pointer_v1_button(pointer, nowMs(), BTN_LEFT,
-                                           down ? WL_POINTER_BUTTON_STATE_PRESSED
-                                                : WL_POINTER_BUTTON_STATE_RELEASED);
+            zwlr_virtual_pointer_v1_button(
+                pointer, nowMs(), BTN_LEFT,
+                down ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
             zwlr_virtual_pointer_v1_frame(pointer);
         }
         wl_display_roundtrip(display);

@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 
-#include "capture/screens.h"
 #include "adapters/qt/frozen_screens.h"
+#include "capture/screens.h"
 
 namespace quillet {
 

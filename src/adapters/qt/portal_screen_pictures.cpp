@@ -40,11 +40,12 @@ void DesktopPortal::screenshot(int waitMs, Done done) {
     bus.connect(kService, path, kRequest, QStringLiteral("Response"), this,
                 SLOT(response(uint, QVariantMap)));
     pending_[path] = std::move(done);
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kScreenshot,
-                                                       QStringLiteral("Screenshot"));
-    call << QString() << QVariantMap{{QStringLiteral("handle_token"), token},
-                                     {QStringLiteral("interactive"), false},
-                                     {QStringLiteral("modal"), false}};
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kScreenshot, QStringLiteral("Screenshot"));
+    call << QString()
+         << QVariantMap{{QStringLiteral("handle_token"), token},
+                        {QStringLiteral("interactive"), false},
+                        {QStringLiteral("modal"), false}};
     const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
     if (reply.type() != QDBusMessage::ReplyMessage) {
         log_.write("Quillet: the desktop portal does not take screenshots: " +

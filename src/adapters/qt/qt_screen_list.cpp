@@ -3,8 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "adapters/qt/qt_screen_id.h"
 #include "adapters/qt/qt_coordinates.h"
+#include "adapters/qt/qt_screen_id.h"
 
 namespace quillet {
 

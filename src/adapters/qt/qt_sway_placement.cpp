@@ -34,7 +34,8 @@ QByteArray SwayWindowPlacement::command(qint64 pid, const QString& title, QPoint
         if (!plain && !gap) pattern += QStringLiteral(".*");
         gap = !plain;
     }
-    return QStringLiteral("[pid=%1 title=\"%2\"] floating enable, move absolute position %3 %4, focus")
+    return QStringLiteral(
+               "[pid=%1 title=\"%2\"] floating enable, move absolute position %3 %4, focus")
         .arg(pid)
         .arg(pattern)
         .arg(topLeft.x())

@@ -24,8 +24,8 @@ namespace {
 // Confidences (0..100) that decide the script and language of an image.
 constexpr float kConvincingLine = 85;  // a line reading this good ends the probing
 constexpr float kConvincingWord = 90;  // every word at least this good: English was right
-constexpr float kRereadMargin = 5;  // a second reading of a line must be this much better
-constexpr float kHanLead = 10;  // a later Chinese model must read the block this much better
+constexpr float kRereadMargin = 5;     // a second reading of a line must be this much better
+constexpr float kHanLead = 10;         // a later Chinese model must read the block this much better
 constexpr float kLatinWithFunctionWords = 65;  // a Latin reading this good with function words
 // A good Latin reading that another script's probe (its own model beside English) also reads
 // as Latin, at least this well, ends the probing: the remaining scripts would not win it.

@@ -57,11 +57,14 @@ struct Frame {
 
 QImage::Format qtFormat(std::uint32_t format) {
     switch (format) {
-    case WL_SHM_FORMAT_ARGB8888:  // the screen is opaque: its alpha says nothing
-    case WL_SHM_FORMAT_XRGB8888: return QImage::Format_RGB32;
-    case WL_SHM_FORMAT_ABGR8888:
-    case WL_SHM_FORMAT_XBGR8888: return QImage::Format_RGBX8888;
-    default: return QImage::Format_Invalid;
+        case WL_SHM_FORMAT_ARGB8888:  // the screen is opaque: its alpha says nothing
+        case WL_SHM_FORMAT_XRGB8888:
+            return QImage::Format_RGB32;
+        case WL_SHM_FORMAT_ABGR8888:
+        case WL_SHM_FORMAT_XBGR8888:
+            return QImage::Format_RGBX8888;
+        default:
+            return QImage::Format_Invalid;
     }
 }
 
@@ -234,8 +237,9 @@ void registryGlobal(void* data, wl_registry* registry, std::uint32_t name, const
         c->screencopy = static_cast<zwlr_screencopy_manager_v1*>(
             wl_registry_bind(registry, name, &zwlr_screencopy_manager_v1_interface, 1));
     } else if (kind == zxdg_output_manager_v1_interface.name && version >= 2) {
-        c->xdgOutputs = static_cast<zxdg_output_manager_v1*>(wl_registry_bind(
-            registry, name, &zxdg_output_manager_v1_interface, std::min(version, kXdgOutputVersion)));
+        c->xdgOutputs = static_cast<zxdg_output_manager_v1*>(
+            wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface,
+                             std::min(version, kXdgOutputVersion)));
     }
 }
 

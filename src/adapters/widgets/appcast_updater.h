@@ -20,9 +20,9 @@
 #include <memory>
 #include <optional>
 
-#include "platform/updater.h"
 #include "platform/log.h"
 #include "platform/main_queue.h"
+#include "platform/updater.h"
 #include "update/version.h"
 
 class QMessageBox;

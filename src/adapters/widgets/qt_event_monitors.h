@@ -8,7 +8,8 @@
 namespace quillet {
 
 // Escape monitors as an event filter on the application (they see only this program's keys);
-// outside-click monitors through the desktop-wide click source, which runs while at least one is installed.
+// outside-click monitors through the desktop-wide click source, which runs while at least one is
+// installed.
 class QtEventMonitors final : public QObject, public EventMonitors {
     Q_OBJECT
   public:

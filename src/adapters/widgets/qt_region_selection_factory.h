@@ -1,10 +1,10 @@
 #pragma once
 #include <memory>
 
-#include "platform/main_queue.h"
 #include "adapters/qt/frozen_screens.h"
 #include "adapters/qt/screen_pictures.h"
 #include "adapters/widgets/qt_selection_windowing.h"
+#include "platform/main_queue.h"
 #include "selection/region_selection.h"
 
 namespace quillet {

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "adapters/qt/qt_coordinates.h"
+#include "adapters/qt/qt_screen_id.h"
 #include "adapters/widgets/overlay_group.h"
 #include "adapters/widgets/overlay_panel.h"
-#include "adapters/qt/qt_screen_id.h"
 
 namespace quillet {
 

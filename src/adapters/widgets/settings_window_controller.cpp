@@ -34,8 +34,7 @@ QMargins marginsOf(const QWidget* w) {
 
 SettingsWindowController::SettingsWindowController(Settings& settings,
                                                    SettingsView::RecorderFactory makeRecorder,
-                                                   WindowFrameEvents* frameEvents,
-                                                   QObject* parent)
+                                                   WindowFrameEvents* frameEvents, QObject* parent)
     : QObject(parent),
       settings_(settings),
       makeRecorder_(std::move(makeRecorder)),
@@ -91,7 +90,8 @@ QWidget* SettingsWindowController::buildWindow(Updater* updater) {
     auto* scroll = new QScrollArea(w);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setWidget(new SettingsView(settings_, updater, makeRecorder_, nullptr, shortcutStatus_));
+    scroll->setWidget(
+        new SettingsView(settings_, updater, makeRecorder_, nullptr, shortcutStatus_));
     layout->addWidget(scroll);
     w->setMinimumSize(kMinimumWidth - knownMargins_.left() - knownMargins_.right(),
                       kMinimumHeight - knownMargins_.top() - knownMargins_.bottom());

@@ -27,23 +27,28 @@ Desktop currentDesktop() {
 
 QString recipe(Desktop desktop, const QString& command) {
     switch (desktop) {
-    case Desktop::sway:
-        return QObject::tr("In ~/.config/sway/config add a line such as<br>"
-                           "<code>bindsym $mod+Shift+t exec %1</code><br>then reload sway.")
-            .arg(command.toHtmlEscaped());
-    case Desktop::gnome:
-        return QObject::tr("In Settings \u2192 Keyboard \u2192 View and Customise Shortcuts \u2192 "
-                           "Custom Shortcuts, add one with the command <code>%1</code>, or let "
-                           "Quillet add Super+Shift+T:")
-            .arg(command.toHtmlEscaped());
-    case Desktop::kde:
-        return QObject::tr("In System Settings \u2192 Shortcuts \u2192 Add New \u2192 Command or "
-                           "Script, enter <code>%1</code> and choose a key.")
-            .arg(command.toHtmlEscaped());
-    case Desktop::other: break;
+        case Desktop::sway:
+            return QObject::tr(
+                       "In ~/.config/sway/config add a line such as<br>"
+                       "<code>bindsym $mod+Shift+t exec %1</code><br>then reload sway.")
+                .arg(command.toHtmlEscaped());
+        case Desktop::gnome:
+            return QObject::tr(
+                       "In Settings \u2192 Keyboard \u2192 View and Customise Shortcuts \u2192 "
+                       "Custom Shortcuts, add one with the command <code>%1</code>, or let "
+                       "Quillet add Super+Shift+T:")
+                .arg(command.toHtmlEscaped());
+        case Desktop::kde:
+            return QObject::tr(
+                       "In System Settings \u2192 Shortcuts \u2192 Add New \u2192 Command or "
+                       "Script, enter <code>%1</code> and choose a key.")
+                .arg(command.toHtmlEscaped());
+        case Desktop::other:
+            break;
     }
-    return QObject::tr("Bind the command <code>%1</code> to a key in your desktop's keyboard "
-                       "settings.")
+    return QObject::tr(
+               "Bind the command <code>%1</code> to a key in your desktop's keyboard "
+               "settings.")
         .arg(command.toHtmlEscaped());
 }
 
@@ -61,7 +66,8 @@ std::optional<QString> gsettings(const QStringList& arguments) {
 
 // A GVariant string literal for gsettings: quotes and backslashes escaped.
 QString variantString(QString text) {
-    text.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('\''), QLatin1String("\\'"));
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
@@ -111,12 +117,14 @@ std::optional<QStringList> WaylandShortcutHint::withQuilletBinding(const QString
     const QString text = list.trimmed();
     QStringList paths;
     if (text != QLatin1String("@as []") && text != QLatin1String("[]")) {
-        static const QRegularExpression whole(QStringLiteral(R"(^\[\s*('[^']*'\s*(,\s*'[^']*'\s*)*)?\]$)"));
+        static const QRegularExpression whole(
+            QStringLiteral(R"(^\[\s*('[^']*'\s*(,\s*'[^']*'\s*)*)?\]$)"));
         if (!whole.match(text).hasMatch()) return std::nullopt;
         static const QRegularExpression item(QStringLiteral("'([^']*)'"));
         for (auto it = item.globalMatch(text); it.hasNext();) paths << it.next().captured(1);
     }
-    if (!paths.contains(QLatin1String(kGnomeBindingPath))) paths << QLatin1String(kGnomeBindingPath);
+    if (!paths.contains(QLatin1String(kGnomeBindingPath)))
+        paths << QLatin1String(kGnomeBindingPath);
     return paths;
 }
 

@@ -71,7 +71,7 @@ ModifierMasks readModifierMasks(xcb_connection_t* connection) {
 class X11KeyboardGrab final : public KeyboardGrab, public QAbstractNativeEventFilter {
   public:
     X11KeyboardGrab(xcb_connection_t* connection, KeyCombination combination,
-                   KeyboardGrabSource::Callback callback, Log& log)
+                    KeyboardGrabSource::Callback callback, Log& log)
         : connection_(connection),
           combination_(combination),
           callback_(std::move(callback)),
@@ -243,11 +243,12 @@ bool X11KeyboardGrabSource::grabsKeys() const {
 }
 
 std::unique_ptr<KeyboardGrab> X11KeyboardGrabSource::createGrab(KeyCombination combination,
-                                                             Callback callback) {
+                                                                Callback callback) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection) return nullptr;
-    auto grab = std::make_unique<X11KeyboardGrab>(connection, combination, std::move(callback), log_);
+    auto grab =
+        std::make_unique<X11KeyboardGrab>(connection, combination, std::move(callback), log_);
     if (!grab->grab()) return nullptr;
     grab->startFiltering();
     return grab;

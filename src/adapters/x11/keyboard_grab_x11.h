@@ -16,7 +16,8 @@ class X11KeyboardGrabSource final : public KeyboardGrabSource {
     explicit X11KeyboardGrabSource(Log& log) : log_(log) {}
     // Nothing when Qt does not run on X11 or when the X server refuses any of the grabs
     // (another client holds the combination); a refused grab leaves no grab behind.
-    std::unique_ptr<KeyboardGrab> createGrab(KeyCombination combination, Callback callback) override;
+    std::unique_ptr<KeyboardGrab> createGrab(KeyCombination combination,
+                                             Callback callback) override;
     // Only on X11: other sessions (Wayland) give programs no key grabs.
     bool grabsKeys() const override;
 
