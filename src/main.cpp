@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
     ScreenCapture screenCapture(screenList, displayGrab);
 
     WorkerThreadQueue recognitionWorker;
-    TesseractEngine engine(recognitionWorker);
+    TesseractEngine engine;
     OCRService recognizer(engine, recognitionWorker, mainQueue);
 
     OutsideClickWatcherX11 outsideClicks(log);

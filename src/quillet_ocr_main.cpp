@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     const bool several = run.files.size() > 1;
 
     quillet::WorkerThreadQueue worker;
-    quillet::TesseractEngine engine(worker);
+    quillet::TesseractEngine engine;
     engine.warmUp();
     quillet::QtMainQueue mainQueue;
     quillet::OCRService service(engine, worker, mainQueue);

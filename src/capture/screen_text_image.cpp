@@ -185,10 +185,79 @@ GreyImage bandImage(const GreyImage& src, const TextBand& band, int padding, std
     return out;
 }
 
+namespace {
+
+// Grey levels within a row or column of a flat strip differ by at most this much (noise and
+// dithering of a flat colour).
+constexpr int kFlatSpread = 12;
+
+// Shorter strips say nothing (a column of a one-row picture is always flat).
+constexpr int kShortestStrip = 2;
+
+bool flat(const GreyImage& image, int x0, int y0, int dx, int dy, int count) {
+    if (count < kShortestStrip) return false;
+    int lo = 255, hi = 0;
+    for (int k = 0; k < count; ++k) {
+        const int v = image.at(x0 + k * dx, y0 + k * dy);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+        if (hi - lo > kFlatSpread) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+PixelRect contentWithoutUniformEdges(const GreyImage& image) {
+    PixelRect r{0, 0, image.width, image.height};
+    bool cut = true;
+    while (cut && r.right - r.left > 0 && r.bottom - r.top > 0) {
+        cut = false;
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        if (flat(image, r.left, r.top, 1, 0, w)) ++r.top, cut = true;
+        else if (flat(image, r.left, r.bottom - 1, 1, 0, w)) --r.bottom, cut = true;
+        else if (flat(image, r.left, r.top, 0, 1, h)) ++r.left, cut = true;
+        else if (flat(image, r.right - 1, r.top, 0, 1, h)) --r.right, cut = true;
+    }
+    if (r.right - r.left <= 0 || r.bottom - r.top <= 0) return {0, 0, image.width, image.height};
+    return r;
+}
+
+GreyImage cropped(const GreyImage& image, const PixelRect& rect) {
+    GreyImage out;
+    out.width = rect.right - rect.left;
+    out.height = rect.bottom - rect.top;
+    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y)
+        std::copy_n(&image.pixels[static_cast<std::size_t>(y + rect.top) * image.width + rect.left],
+                    out.width, &out.pixels[static_cast<std::size_t>(y) * out.width]);
+    return out;
+}
+
+std::vector<int> rowInk(const GreyImage& image, int threshold) {
+    std::vector<int> ink(static_cast<std::size_t>(image.height), 0);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) ink[y] += image.at(x, y) < threshold;
+    return ink;
+}
+
+GreyImage lineImage(const GreyImage& image, const PixelRect& rect, int margin, int padding,
+                    std::uint8_t value) {
+    const PixelRect r{std::clamp(rect.left - margin, 0, image.width),
+                      std::clamp(rect.top, 0, image.height),
+                      std::clamp(rect.right + margin, 0, image.width),
+                      std::clamp(rect.bottom, 0, image.height)};
+    if (r.right <= r.left || r.bottom <= r.top) return {};
+    return padded(cropped(image, r), padding, value);
+}
+
 PreparedTextImage prepareTextImage(const Image& image, const TextImageOptions& options) {
     PreparedTextImage prepared;
     GreyImage grey = toGrey(image);
     if (grey.pixels.empty()) return prepared;
+    // A frame of another colour around the text would decide the background's darkness.
+    const PixelRect content = contentWithoutUniformEdges(grey);
+    if (content != PixelRect{0, 0, grey.width, grey.height}) grey = cropped(grey, content);
     if (hasDarkBackground(grey)) {
         invert(grey);
         prepared.inverted = true;
@@ -205,6 +274,7 @@ PreparedTextImage prepareTextImage(const Image& image, const TextImageOptions& o
     std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
     const std::uint8_t background = sorted[sorted.size() / 2];
     prepared.image = padded(big, options.padding, background);
+    prepared.background = background;
     prepared.lines = textBands(prepared.image, otsuThreshold(prepared.image) + 1);
     return prepared;
 }

@@ -32,6 +32,7 @@ struct TextBand {
 
 struct PreparedTextImage {
     GreyImage image;              // dark text on a light background, scaled and padded
+    std::uint8_t background = 255;  // grey level of that background
     std::vector<TextBand> lines;  // text bands of `image`, top to bottom
     bool inverted = false;        // the crop had a dark background
     double scale = 1;             // factor applied to the crop
@@ -43,6 +44,25 @@ struct TextImageOptions {
     double maxScale = 4;
     int padding = 16;  // pixels around the scaled crop
 };
+
+// The part of the picture left when uniform strips along its edges are cut away: rows and
+// columns of one flat colour (a desktop frame, a window border, an empty margin) that a loose
+// selection took in. The whole picture when it is uniform throughout.
+struct PixelRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;   // exclusive
+    int bottom = 0;  // exclusive
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+PixelRect contentWithoutUniformEdges(const GreyImage& image);
+GreyImage cropped(const GreyImage& image, const PixelRect& rect);
+// Pixels darker than `threshold` in each row.
+std::vector<int> rowInk(const GreyImage& image, int threshold);
+// The rectangle of the image, `margin` columns wider on each side where the image allows, with
+// `padding` pixels of `value` all around.
+GreyImage lineImage(const GreyImage& image, const PixelRect& rect, int margin, int padding,
+                    std::uint8_t value);
 
 GreyImage toGrey(const Image& image);
 // Otsu's threshold of the grey levels: pixels at or below it are one class.
@@ -60,6 +80,7 @@ GreyImage padded(const GreyImage& image, int padding, std::uint8_t value);
 // Rows [top, bottom) of the image with `padding` rows of `value` above and below.
 GreyImage bandImage(const GreyImage& image, const TextBand& band, int padding, std::uint8_t value);
 
+// Grey, uniform edge strips cut away, inverted when dark, scaled and padded.
 PreparedTextImage prepareTextImage(const Image& image, const TextImageOptions& options = {});
 
 }  // namespace quillet

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-namespace quillet {
+#include "recognition/script.h"
 
-enum class Script { latin, arabic, cyrillic, hanSimplified, hanTraditional, japanese, korean };
+namespace quillet {
 
 struct TessdataLanguage {
     std::string_view identifier;  // "en-US"

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "capture/latin_language_hint.h"
+#include "recognition/latin_language_hint.h"
 #include "capture/screen_text_image.h"
 #include "capture/tessdata_languages.h"
 #include "capture/worker_thread_queue.h"
@@ -46,12 +46,43 @@ TEST(ScreenTextImageTest, DarkThemeIsInvertedAndSmallTextScaledAndPadded) {
         EXPECT_EQ(p.inverted, dark);
         EXPECT_NEAR(p.scale, 20.0 / 6.0, 0.01);
         const int pad = TextImageOptions{}.padding;
-        EXPECT_EQ(p.image.width, static_cast<int>(std::lround(200 * p.scale)) + 2 * pad);
+        // The flat margins beside the ink are cut before scaling; padding takes their place.
+        const PixelRect content = contentWithoutUniformEdges(toGrey(image));
+        EXPECT_LT(content.right - content.left, 200);
+        EXPECT_EQ(p.image.width,
+                  static_cast<int>(std::lround((content.right - content.left) * p.scale)) + 2 * pad);
         // Always dark ink on a light ground after preparation, padding in the ground colour.
         EXPECT_GT(p.image.at(0, 0), 200);
         EXPECT_GT(p.image.at(p.image.width - 1, p.image.height - 1), 200);
         ASSERT_EQ(p.lines.size(), 2u);
         EXPECT_LT(p.lines[0].bottom, p.lines[1].top);
+    }
+}
+
+// A loose selection: flat strips of any colour along the edges go, the text's part stays.
+TEST(ScreenTextImageTest, UniformEdgeStripsAreCutAway) {
+    struct Case {
+        const char* situation;
+        std::vector<std::string> rows;  // '.' light ground, '#' dark, '|' border grey, 'x' ink
+        PixelRect expected;
+    };
+    const std::vector<Case> cases = {
+        {"a dark desktop frame and a window border around a light window",
+         {"########", "#|||||||", "#|......", "#|.x.x..", "#|..x...", "#|......"},
+         {3, 3, 6, 5}},
+        {"flat margins around the ink", {"......", "..x...", "...x..", "......"}, {2, 1, 4, 3}},
+        {"a flat picture stays whole", {"....", "...."}, {0, 0, 4, 2}},
+        {"ink at every edge: nothing to cut", {"x..x", "....", "x..x"}, {0, 0, 4, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        GreyImage g;
+        g.width = static_cast<int>(c.rows.front().size());
+        g.height = static_cast<int>(c.rows.size());
+        for (const auto& row : c.rows)
+            for (char ch : row)
+                g.pixels.push_back(ch == '#' ? 30 : ch == '|' ? 140 : ch == 'x' ? 20 : 245);
+        EXPECT_EQ(contentWithoutUniformEdges(g), c.expected);
     }
 }
 

@@ -89,7 +89,7 @@ class TesseractEngineTest : public ::testing::Test {
 };
 
 TEST_F(TesseractEngineTest, ReadsLightAndDarkLatinCropsLineByLine) {
-    TesseractEngine engine(worker);
+    TesseractEngine engine;
     engine.warmUp();
     const QStringList lines = {"Open the file from the menu", "Save changes before closing"};
     for (const Style& style : {Style{}, Style{.dark = true}, Style{.pixelSize = 12, .scale = 2}}) {
@@ -101,7 +101,7 @@ TEST_F(TesseractEngineTest, ReadsLightAndDarkLatinCropsLineByLine) {
 }
 
 TEST_F(TesseractEngineTest, KeepsAccentsOfOtherLatinLanguages) {
-    TesseractEngine engine(worker);
+    TesseractEngine engine;
     const QStringList lines = {"Datei öffnen und speichern", "Einstellungen für Größe ändern"};
     const OCRResult r = recognize(engine, renderCrop(lines, Style{.pixelSize = 14}));
     ASSERT_TRUE(std::holds_alternative<std::string>(r));
@@ -109,7 +109,7 @@ TEST_F(TesseractEngineTest, KeepsAccentsOfOtherLatinLanguages) {
 }
 
 TEST_F(TesseractEngineTest, ReadsArabicWithLatinWordsInReadingOrder) {
-    TesseractEngine engine(worker);
+    TesseractEngine engine;
     const QString line = QString::fromUtf8("حفظ التغييرات في Google Drive");
     const OCRResult r = recognize(engine, renderCrop({line}, Style{.family = "Noto Sans Arabic",
                                                                    .pixelSize = 16,
@@ -123,7 +123,7 @@ TEST_F(TesseractEngineTest, ReadsArabicWithLatinWordsInReadingOrder) {
 }
 
 TEST_F(TesseractEngineTest, ReadsChineseWithoutSpacesBetweenCharacters) {
-    TesseractEngine engine(worker);
+    TesseractEngine engine;
     const QString line = QString::fromUtf8("账户设置和隐私");
     const OCRResult r =
         recognize(engine, renderCrop({line}, Style{.family = "Noto Sans CJK SC", .pixelSize = 16}));
@@ -132,7 +132,7 @@ TEST_F(TesseractEngineTest, ReadsChineseWithoutSpacesBetweenCharacters) {
 }
 
 TEST_F(TesseractEngineTest, EmptyCropIsNoText) {
-    TesseractEngine engine(worker);
+    TesseractEngine engine;
     QImage blank(120, 40, QImage::Format_RGB32);
     blank.fill(Qt::white);
     EXPECT_EQ(recognize(engine, blank), OCRResult(OCRError::noText()));
@@ -148,7 +148,7 @@ TEST_F(TesseractEngineTest, SupportedLanguagesAreTheInstalledModels) {
     fs::create_symlink(fs::path(*installed) / "eng.traineddata", dir / "eng.traineddata");
     fs::create_symlink(fs::path(*installed) / "ara.traineddata", dir / "ara.traineddata");
     {
-        TesseractEngine engine(worker, dir.string());
+        TesseractEngine engine(dir.string());
         const auto supported = engine.supportedRecognitionLanguages({});
         ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(supported));
         EXPECT_EQ(std::get<std::vector<std::string>>(supported),
@@ -168,7 +168,7 @@ TEST_F(TesseractEngineTest, MissingModelsAreAnEngineErrorNamingThePackage) {
     const QImage crop = renderCrop({"Recent files"}, Style{});
     for (const std::optional<std::string>& dir :
          {std::optional<std::string>(empty.string()), std::optional<std::string>()}) {
-        TesseractEngine engine(worker, dir);
+        TesseractEngine engine(dir);
         const OCRResult r = recognize(engine, crop);
         ASSERT_TRUE(std::holds_alternative<OCRError>(r));
         const auto& e = std::get<OCRError>(r);

@@ -1,9 +1,13 @@
-#include "capture/latin_language_hint.h"
+#include "recognition/latin_language_hint.h"
 
 #include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
+
+#include <unicode/uchar.h>
+
+#include "recognition/text_script.h"
 
 namespace quillet {
 
@@ -38,29 +42,24 @@ const std::map<std::string, std::set<std::string>>& functionWords() {
     return words;
 }
 
-std::string lower(std::string s) {
-    for (auto& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 }  // namespace
 
 std::vector<std::string> likelyLatinModels(const std::string& text,
                                            const std::vector<std::string>& models) {
+    // Words are runs of letters (marks included, for decomposed accents).
     std::vector<std::string> words;
-    std::string word;
-    for (char c : text) {
-        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                            (static_cast<unsigned char>(c) >= 0x80);
-        if (letter) {
-            word += c;
-        } else if (!word.empty()) {
-            words.push_back(lower(word));
-            word.clear();
-        }
+    std::u32string word;
+    auto endWord = [&] {
+        if (!word.empty()) words.push_back(lowercase(toUtf8(word)));
+        word.clear();
+    };
+    for (char32_t c : codePoints(text)) {
+        if (u_isalpha(static_cast<UChar32>(c)) || u_getCombiningClass(static_cast<UChar32>(c)) > 0)
+            word.push_back(c);
+        else
+            endWord();
     }
-    if (!word.empty()) words.push_back(lower(word));
+    endWord();
 
     std::vector<std::pair<int, std::string>> scored;
     for (const auto& m : models) {

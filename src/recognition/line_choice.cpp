@@ -1,0 +1,478 @@
+#include "recognition/line_choice.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include <unicode/ubidi.h>
+#include <unicode/uchar.h>
+
+#include "recognition/latin_language_hint.h"
+#include "recognition/text_script.h"
+
+namespace quillet {
+
+namespace {
+
+// Confidences are Tesseract's, 0..100.
+// A line of the first guess this confident, whose every word reads at least kSureWord, in the
+// guess's script, is not probed further.
+constexpr float kSureLine = 85;
+constexpr float kSureWord = 70;
+// A Latin reading this close to the winning reading of another script makes the line
+// contested.
+constexpr float kLatinContest = 20;
+// The lead the script most lines chose has over the others on a doubtful line.
+constexpr float kMajorityLead = 6;
+// A Latin word of the English reading replaces the word at its place in another script's
+// reading when it reads at least this well, and this much better.
+constexpr float kLatinWordSure = 85;
+constexpr float kLatinWordLead = 12;
+// A reading of the script's own model alone must be this much more confident to replace one
+// with English beside it.
+constexpr float kOwnModelLead = 5;
+// The lead English needs over look-alike letters that spell another word than it reads.
+constexpr float kLookAlikeLead = 2;
+// Two words are at one place when each covers this much of the other's width.
+constexpr double kSamePlace = 0.6;
+// An accented model's reading of a Latin line is kept unless it is this much less confident
+// than English's (it reads the accents English cannot).
+constexpr float kAccentSlack = 4;
+// Without function words, an accented model must read the most doubtful Latin line this much
+// better than English to be tried on every Latin line.
+constexpr float kAccentLead = 3;
+// A line whose best word reads worse than this, with at most this many letters, is a speck.
+constexpr float kSpeck = 45;
+constexpr std::size_t kSpeckLetters = 2;
+// A line at the crop's top or bottom edge that no model reads this well was cut by the edge.
+constexpr float kCutLine = 50;
+// Columns from the crop's edge within which a lone bar is a window border.
+constexpr int kBorderColumns = 6;
+
+// Readings are asked for in rounds and kept, so no line is read twice with one model set.
+class Readings {
+  public:
+    Readings(LineReader& reader, const CancellationToken& cancellation)
+        : reader_(reader), cancellation_(cancellation) {}
+
+    void fetch(const std::vector<LineProbe>& probes) {
+        std::vector<LineProbe> missing;
+        for (const auto& p : probes) {
+            if (done_.count(key(p)) ||
+                std::find(missing.begin(), missing.end(), p) != missing.end())
+                continue;
+            missing.push_back(p);
+        }
+        if (missing.empty() || cancellation_.cancelled()) return;
+        auto got = reader_.read(missing);
+        for (std::size_t i = 0; i < missing.size(); ++i) {
+            std::optional<LineReading> r = i < got.size() ? std::move(got[i]) : std::nullopt;
+            done_.emplace(key(missing[i]), std::move(r));
+        }
+    }
+
+    const LineReading* get(std::size_t line, const ModelSet& models) const {
+        const auto it = done_.find({line, models});
+        return it != done_.end() && it->second ? &*it->second : nullptr;
+    }
+
+  private:
+    static std::pair<std::size_t, ModelSet> key(const LineProbe& p) { return {p.line, p.models}; }
+    LineReader& reader_;
+    const CancellationToken& cancellation_;
+    std::map<std::pair<std::size_t, ModelSet>, std::optional<LineReading>> done_;
+};
+
+struct Pick {
+    const ScriptModels* script = nullptr;
+    LineReading reading;
+    ModelSet models;
+    bool valid() const { return script != nullptr; }
+};
+
+const ScriptModels* find(const std::vector<ScriptModels>& scripts, Script script) {
+    for (const auto& s : scripts)
+        if (s.script == script) return &s;
+    return nullptr;
+}
+
+// Han's two forms count as one script when lines vote.
+int family(Script s) { return isHan(s) ? static_cast<int>(Script::hanSimplified) : static_cast<int>(s); }
+
+bool hasLetters(const std::string& text) {
+    for (char32_t c : codePoints(text))
+        if (writingOf(c) != Writing::none) return true;
+    return false;
+}
+
+bool sure(const LineReading& r, Script script) {
+    const std::string text = r.text();
+    return (readsAsScript(script, text) || !hasLetters(text)) && r.confidence() >= kSureLine &&
+           r.worstWord() >= kSureWord;
+}
+
+// The most confident reading of the line that is in its own model's script; the scripts of
+// `lead`'s family get kMajorityLead on top.
+Pick best(const Readings& readings, std::size_t line, const std::vector<ScriptModels>& scripts,
+          const std::vector<std::string>& latinLanguages, std::optional<int> lead) {
+    Pick pick;
+    float bestScore = -1;
+    const ScriptModels* latin = find(scripts, Script::latin);
+    auto consider = [&](const ScriptModels& s, const ModelSet& models) {
+        const LineReading* r = readings.get(line, models);
+        if (!r || r->words.empty()) return;
+        // English beside another script's model reads Latin lines too: such a reading is a
+        // Latin one.
+        const ScriptModels* as = readsAsScript(s.script, r->text()) ? &s
+                                 : latin && readsAsScript(Script::latin, r->text()) ? latin
+                                                                                     : nullptr;
+        if (!as) return;
+        const float score = r->confidence() + (lead && family(as->script) == *lead ? kMajorityLead : 0);
+        if (score > bestScore) {
+            bestScore = score;
+            pick = {as, *r, models};
+        }
+    };
+    for (const auto& s : scripts) consider(s, s.probe);
+    if (latin)
+        for (const auto& l : latinLanguages) consider(*latin, l);
+    if (pick.valid()) return pick;
+    // Text without letters (numbers, times, symbols) is in no script: any model's reading
+    // without letters will do, the most confident one.
+    for (const auto& s : scripts) {
+        const LineReading* r = readings.get(line, s.probe);
+        if (!r || r->words.empty() || hasLetters(r->text())) continue;
+        if (r->confidence() > bestScore) {
+            bestScore = r->confidence();
+            pick = {&s, *r, s.probe};
+        }
+    }
+    return pick;
+}
+
+// Takes Latin words from the English reading where they sit at the place of a word the
+// script's models read clearly worse and did not read in their own script, or read as letters
+// of their own that look like Latin ones ("TAR" as "ТАВ").
+bool samePlace(const WordReading& a, const WordReading& b) {
+    const int common = std::min(a.right, b.right) - std::max(a.left, b.left);
+    return common > 0 && common >= (a.right - a.left) * kSamePlace &&
+           common >= (b.right - b.left) * kSamePlace;
+}
+
+// A word in the line's own script for sure: no Latin look-alike, no digits inside.
+bool ownWord(const WordReading& w, Script script) {
+    for (char32_t c : codePoints(w.text))
+        if (c >= '0' && c <= '9') return false;
+    return readsAsScript(script, w.text) && !looksLatin(w.text);
+}
+
+bool hasForeignWord(const LineReading& r, Script script) {
+    return std::any_of(r.words.begin(), r.words.end(),
+                       [&](const WordReading& w) { return !ownWord(w, script); });
+}
+
+void takeLatinWords(LineReading& reading, const LineReading& english, Script script) {
+    for (auto& w : reading.words) {
+        if (ownWord(w, script)) continue;
+        for (const auto& e : english.words) {
+            if (!samePlace(w, e) || e.confidence < kLatinWordSure || !readsAsScript(Script::latin, e.text)) continue;
+            // Look-alike letters read as another Latin word than they look like: the shapes
+            // disagree, and the surer reading wins. Read as the same word, they are left alone.
+            const bool similar = looksLatin(w.text);
+            const bool disagrees = similar && !lookAlike(w.text, e.text);
+            if (e.confidence >= w.confidence + (disagrees ? kLookAlikeLead : kLatinWordLead) &&
+                (!similar || disagrees))
+                w = e;
+        }
+    }
+}
+
+// Takes words of the script's own model where the reading has an unsure word that is not in
+// its script at that place.
+void takeOwnWords(LineReading& reading, const LineReading& own, Script script) {
+    for (auto& w : reading.words) {
+        if (ownWord(w, script) || w.confidence >= kLatinWordSure) continue;
+        for (const auto& o : own.words)
+            if (samePlace(w, o) && ownWord(o, script) && o.confidence >= w.confidence + kOwnModelLead)
+                w = o;
+    }
+}
+
+// Puts the words of a right-to-left line in reading order from where they stand. Tesseract
+// orders them by the direction of what it read, so a word misread as Latin and replaced
+// later would stand in the wrong place: right-to-left words from right to left, runs of
+// left-to-right words (Latin, numbers) inside them left to right, as the bidirectional
+// algorithm's reordering of two levels (its own inverse) has it.
+void inReadingOrder(LineReading& reading) {
+    std::vector<WordReading> visual = reading.words;
+    std::stable_sort(visual.begin(), visual.end(),
+                     [](const WordReading& a, const WordReading& b) { return a.left < b.left; });
+    std::vector<UBiDiLevel> levels;
+    for (const auto& w : visual) {
+        bool rightToLeft = false, leftToRight = false;
+        for (char32_t c : codePoints(w.text)) {
+            // The direction marks Tesseract adds say nothing about the word.
+            if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_BIDI_CONTROL)) continue;
+            const UCharDirection d = u_charDirection(static_cast<UChar32>(c));
+            rightToLeft = rightToLeft || d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC;
+            leftToRight = leftToRight || d == U_LEFT_TO_RIGHT || d == U_EUROPEAN_NUMBER;
+        }
+        levels.push_back(!rightToLeft && leftToRight ? 2 : 1);
+    }
+    std::vector<int32_t> map(visual.size());
+    ubidi_reorderVisual(levels.data(), static_cast<int32_t>(levels.size()), map.data());
+    reading.words.clear();
+    for (int32_t i : map) reading.words.push_back(visual[static_cast<std::size_t>(i)]);
+}
+
+// The script's own model of a set ("ara" of "ara+eng").
+ModelSet ownModel(const ModelSet& models) { return models.substr(0, models.find('+')); }
+
+bool isBorderGlyph(const std::string& text) {
+    static const std::string bars = "|[](){}!Il1";
+    return text.size() == 1 && bars.find(text[0]) != std::string::npos;
+}
+
+// Drops lone bars at the crop's left or right edge: a window border the selection took in.
+void dropBorders(LineReading& r, int cropWidth) {
+    std::erase_if(r.words, [&](const WordReading& w) {
+        return isBorderGlyph(w.text) && (w.left <= kBorderColumns || w.right >= cropWidth - kBorderColumns);
+    });
+}
+
+bool isSpeck(const LineReading& r) {
+    float bestWord = 0;
+    std::size_t letters = 0;
+    for (const auto& w : r.words) {
+        bestWord = std::max(bestWord, w.confidence);
+        for (char32_t c : codePoints(w.text)) letters += writingOf(c) != Writing::none;
+    }
+    return bestWord < kSpeck && letters <= kSpeckLetters;
+}
+
+}  // namespace
+
+std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
+                                    const RecognitionPlan& plan,
+                                    const CancellationToken& cancellation) {
+    const std::size_t lines = crop.count;
+    const auto& scripts = plan.scripts;
+    if (scripts.empty() || lines == 0) return {};
+    Readings readings(reader, cancellation);
+    const ScriptModels* guess = find(scripts, plan.firstGuess);
+    if (!guess) guess = &scripts.front();
+
+    // The first guess on every line.
+    std::vector<LineProbe> probes;
+    for (std::size_t i = 0; i < lines; ++i) probes.push_back({i, guess->probe});
+    readings.fetch(probes);
+
+    // Every other script on the doubtful lines.
+    probes.clear();
+    std::vector<bool> doubtful(lines, false);
+    for (std::size_t i = 0; i < lines; ++i) {
+        const LineReading* r = readings.get(i, guess->probe);
+        doubtful[i] = !r || !sure(*r, guess->script);
+        if (!doubtful[i]) continue;
+        for (const auto& s : scripts)
+            if (&s != guess) probes.push_back({i, s.probe});
+    }
+    readings.fetch(probes);
+    if (cancellation.cancelled()) return {};
+
+    // Each line's best reading, then again with the lead of the script most lines chose.
+    std::vector<Pick> picks(lines);
+    std::map<int, int> votes;
+    for (std::size_t i = 0; i < lines; ++i) {
+        picks[i] = best(readings, i, scripts, plan.latinLanguages, std::nullopt);
+        if (picks[i].valid()) ++votes[family(picks[i].script->script)];
+    }
+    std::optional<int> majority;
+    int most = 1;  // a script one line chose is no majority
+    for (const auto& [f, n] : votes)
+        if (n > most) most = n, majority = f;
+    if (majority)
+        for (std::size_t i = 0; i < lines; ++i)
+            if (doubtful[i]) picks[i] = best(readings, i, scripts, plan.latinLanguages, majority);
+
+    // A line at the top or bottom edge that no model reads with confidence was cut by the
+    // selection: it is dropped before anything more is spent on it.
+    for (std::size_t i = 0; i < lines; ++i)
+        if (i < crop.atEdge.size() && crop.atEdge[i] && picks[i].valid() &&
+            picks[i].reading.confidence() < kCutLine)
+            picks[i] = {};
+
+    // A line another script won narrowly over a Latin reading may be accented Latin that
+    // English reads badly: the accented models (those the function words name, else all)
+    // have a go at it before the line is given to the other script.
+    if (const ScriptModels* latin = find(scripts, Script::latin);
+        latin && !plan.latinLanguages.empty()) {
+        std::string latinText;
+        std::vector<std::size_t> contested;
+        for (std::size_t i = 0; i < lines; ++i) {
+            if (!picks[i].valid()) continue;
+            if (picks[i].script->script == Script::latin) {
+                latinText += picks[i].reading.text() + "\n";
+                continue;
+            }
+            for (const auto& s : scripts) {
+                const LineReading* r = readings.get(i, s.probe);
+                if (r && readsAsScript(Script::latin, r->text()) &&
+                    r->confidence() >= picks[i].reading.confidence() - kLatinContest) {
+                    contested.push_back(i);
+                    break;
+                }
+            }
+        }
+        std::vector<std::string> languages = likelyLatinModels(latinText, plan.latinLanguages);
+        if (languages.empty()) languages = plan.latinLanguages;
+        probes.clear();
+        for (std::size_t i : contested)
+            for (const auto& l : languages) probes.push_back({i, l});
+        readings.fetch(probes);
+        for (std::size_t i : contested)
+            picks[i] = best(readings, i, scripts, plan.latinLanguages, majority);
+    }
+
+    // The form of Chinese, for all Chinese lines together. Each model reads the other form's
+    // text in its own characters where it knows a look-alike, so its own form in its reading
+    // says little; a character of the other form in its reading says the text is in that form.
+    // Without such characters, the form most lines read more confidently wins.
+    const ScriptModels* simplified = find(scripts, Script::hanSimplified);
+    const ScriptModels* traditional = find(scripts, Script::hanTraditional);
+    if (simplified && traditional) {
+        probes.clear();
+        for (std::size_t i = 0; i < lines; ++i) {
+            if (!picks[i].valid() || !isHan(picks[i].script->script)) continue;
+            probes.push_back({i, simplified->probe});
+            probes.push_back({i, traditional->probe});
+        }
+        readings.fetch(probes);
+        int simplifiedSeen = 0, traditionalSeen = 0, simplifiedLines = 0, traditionalLines = 0;
+        float simplifiedConfidence = 0, traditionalConfidence = 0;
+        for (std::size_t k = 0; k + 1 < probes.size(); k += 2) {
+            const LineReading* s = readings.get(probes[k].line, simplified->probe);
+            const LineReading* t = readings.get(probes[k].line, traditional->probe);
+            if (!s || !t) continue;
+            traditionalSeen += traditionalOnlyCharacters(s->text());
+            simplifiedSeen += simplifiedOnlyCharacters(t->text());
+            simplifiedLines += s->confidence() > t->confidence();
+            traditionalLines += t->confidence() > s->confidence();
+            simplifiedConfidence += s->confidence();
+            traditionalConfidence += t->confidence();
+        }
+        bool useTraditional = traditionalConfidence > simplifiedConfidence;
+        if (simplifiedSeen != traditionalSeen)
+            useTraditional = traditionalSeen > simplifiedSeen;
+        else if (simplifiedLines != traditionalLines)
+            useTraditional = traditionalLines > simplifiedLines;
+        const ScriptModels* form = useTraditional ? traditional : simplified;
+        for (const auto& p : probes) {
+            if (p.models != form->probe) continue;
+            const LineReading* r = readings.get(p.line, p.models);
+            if (r && readsAsScript(form->script, r->text())) picks[p.line] = {form, *r, form->probe};
+        }
+    }
+
+    // English beside a script's model sometimes takes a word of that script and reads it as
+    // Latin nonsense: a line with an unsure word is read with the script's own model alone
+    // too, and its words replace unsure foreign ones at their place when clearly surer.
+    probes.clear();
+    for (std::size_t i = 0; i < lines; ++i) {
+        if (!picks[i].valid() || picks[i].script->script == Script::latin) continue;
+        const ModelSet own = ownModel(picks[i].models);
+        if (own != picks[i].models && picks[i].reading.worstWord() < kLatinWordSure)
+            probes.push_back({i, own});
+    }
+    readings.fetch(probes);
+    for (const auto& p : probes)
+        if (const LineReading* r = readings.get(p.line, p.models))
+            takeOwnWords(picks[p.line].reading, *r, picks[p.line].script->script);
+
+    // Latin words inside other scripts' lines, from the English reading.
+    const ScriptModels* latin = find(scripts, Script::latin);
+    if (latin) {
+        probes.clear();
+        for (std::size_t i = 0; i < lines; ++i)
+            if (picks[i].valid() && picks[i].script->script != Script::latin &&
+                hasForeignWord(picks[i].reading, picks[i].script->script))
+                probes.push_back({i, latin->probe});
+        readings.fetch(probes);
+        for (const auto& p : probes)
+            if (const LineReading* english = readings.get(p.line, latin->probe))
+                takeLatinWords(picks[p.line].reading, *english, picks[p.line].script->script);
+    }
+
+    for (auto& p : picks)
+        if (p.valid() && p.script->script == Script::arabic) inReadingOrder(p.reading);
+
+    // The accented Latin language: named by function words, else tried on the most doubtful
+    // Latin line.
+    if (latin && !plan.latinLanguages.empty()) {
+        std::vector<std::size_t> latinLines;
+        std::string text;
+        std::size_t worst = lines;
+        for (std::size_t i = 0; i < lines; ++i) {
+            if (!picks[i].valid() || picks[i].script->script != Script::latin) continue;
+            latinLines.push_back(i);
+            text += picks[i].reading.text() + "\n";
+            if (worst == lines || picks[i].reading.worstWord() < picks[worst].reading.worstWord())
+                worst = i;
+        }
+        std::optional<std::string> language;
+        const auto hinted = likelyLatinModels(text, plan.latinLanguages);
+        if (!hinted.empty()) {
+            language = hinted.front();
+        } else if (worst < lines) {
+            // English reads accented words without their accents, often confidently: the
+            // accented models have a go at the least sure line.
+            probes.clear();
+            for (const auto& l : plan.latinLanguages) probes.push_back({worst, l});
+            readings.fetch(probes);
+            float bestConfidence = picks[worst].reading.confidence() + kAccentLead;
+            for (const auto& l : plan.latinLanguages) {
+                const LineReading* r = readings.get(worst, l);
+                if (r && readsAsScript(Script::latin, r->text()) && r->confidence() > bestConfidence) {
+                    bestConfidence = r->confidence();
+                    language = l;
+                }
+            }
+        }
+        if (language) {
+            probes.clear();
+            for (std::size_t i : latinLines) probes.push_back({i, *language});
+            readings.fetch(probes);
+            for (std::size_t i : latinLines) {
+                const LineReading* r = readings.get(i, *language);
+                if (r && readsAsScript(Script::latin, r->text()) &&
+                    r->confidence() >= picks[i].reading.confidence() - kAccentSlack)
+                    picks[i] = {latin, *r, *language};
+            }
+        }
+    }
+    if (cancellation.cancelled()) return {};
+
+    std::vector<ChosenLine> out;
+    for (std::size_t i = 0; i < lines; ++i) {
+        Pick& p = picks[i];
+        if (!p.valid()) continue;
+        dropBorders(p.reading, crop.width);
+        if (p.reading.words.empty() || isSpeck(p.reading)) continue;
+        std::string text = p.reading.text();
+        if (text.empty()) continue;
+        out.push_back({std::move(text), p.script->script, p.models, p.reading.confidence()});
+    }
+    return out;
+}
+
+Script mainScript(const std::vector<ChosenLine>& lines) {
+    std::map<Script, int> votes;
+    for (const auto& l : lines) ++votes[l.script];
+    Script main = Script::latin;
+    int most = 0;
+    for (const auto& [s, n] : votes)
+        if (n > most) most = n, main = s;
+    return main;
+}
+
+}  // namespace quillet

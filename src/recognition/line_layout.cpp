@@ -1,0 +1,151 @@
+#include "recognition/line_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace quillet {
+
+namespace {
+
+// A box whose height is under this part of the usual line height holds only marks.
+constexpr double kMarksHeight = 0.45;
+// Marks join a line when the gap between them is at most this part of the line height.
+constexpr double kMarksGap = 0.5;
+// Two boxes are one row when they overlap over this part of the lower one's height.
+constexpr double kSameRow = 0.5;
+// A line at the crop's edge lower than this part of the usual height was cut by the edge (a
+// line of lowercase letters without ascenders or descenders is about half as high as others).
+constexpr double kCutHeight = 0.45;
+// Rows this close to the edge count as touching it.
+constexpr int kEdgeRows = 2;
+// A box this many times the usual line height or taller holds more than one line.
+constexpr double kSeveralLines = 1.7;
+
+LineBox united(const LineBox& a, const LineBox& b) {
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+int overlap(const LineBox& a, const LineBox& b) {
+    return std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+}
+
+// The median height of the boxes that are not marks; 0 without boxes.
+double usualHeight(const std::vector<LineBox>& boxes) {
+    std::vector<int> heights;
+    for (const auto& b : boxes) heights.push_back(b.height());
+    if (heights.empty()) return 0;
+    std::sort(heights.begin(), heights.end());
+    const int tallest = heights.back();
+    std::erase_if(heights, [&](int h) { return h < tallest * kMarksHeight; });
+    return heights[(heights.size() - 1) / 2];
+}
+
+// Ink in a row between two lines is at most this part of the box's average row: a heading in
+// a larger font has no such row and stays whole.
+constexpr double kGapInk = 0.15;
+
+// Splits a box of `parts` lines at the rows with the least ink near the even cuts; the box
+// itself when some cut finds no row nearly free of ink.
+std::vector<LineBox> split(const LineBox& box, int parts, const std::vector<int>& rowInk) {
+    const int last = std::min(box.bottom, static_cast<int>(rowInk.size()));
+    long total = 0;
+    for (int y = box.top; y < last; ++y) total += rowInk[y];
+    const double average = static_cast<double>(total) / box.height();
+    std::vector<LineBox> out;
+    const double step = static_cast<double>(box.height()) / parts;
+    int top = box.top;
+    for (int k = 1; k < parts; ++k) {
+        const int ideal = box.top + static_cast<int>(std::lround(step * k));
+        const int reach = static_cast<int>(step / 4);
+        int cut = ideal;
+        for (int y = std::max(top + 1, ideal - reach);
+             y <= std::min(box.bottom - 1, ideal + reach); ++y) {
+            if (y < last && (cut >= last || rowInk[y] < rowInk[cut])) cut = y;
+        }
+        if (cut >= last || rowInk[cut] > average * kGapInk) return {box};
+        out.push_back({box.left, top, box.right, cut});
+        top = cut;
+    }
+    out.push_back({box.left, top, box.right, box.bottom});
+    return out;
+}
+
+}  // namespace
+
+std::vector<LineBox> textLines(std::vector<LineBox> boxes, int imageHeight,
+                               const std::vector<int>& rowInk) {
+    std::erase_if(boxes, [](const LineBox& b) { return b.width() <= 0 || b.height() <= 0; });
+    std::sort(boxes.begin(), boxes.end(),
+              [](const LineBox& a, const LineBox& b) { return a.top < b.top; });
+
+    // One row of text.
+    std::vector<LineBox> rows;
+    for (const auto& b : boxes) {
+        if (!rows.empty()) {
+            LineBox& last = rows.back();
+            const int lower = std::min(last.height(), b.height());
+            if (overlap(last, b) >= lower * kSameRow) {
+                last = united(last, b);
+                continue;
+            }
+        }
+        rows.push_back(b);
+    }
+
+    // Marks to their line: the nearer neighbour, when close enough.
+    const double usual = usualHeight(rows);
+    std::vector<LineBox> lines;
+    std::vector<bool> marks;
+    for (const auto& r : rows) {
+        lines.push_back(r);
+        marks.push_back(r.height() < usual * kMarksHeight);
+    }
+    for (std::size_t i = 0; i < lines.size();) {
+        if (!marks[i] || lines.size() == 1) {
+            ++i;
+            continue;
+        }
+        // Gaps to the neighbours; overlapping ones count as touching.
+        const double near = usual * kMarksGap;
+        std::optional<int> above, below;
+        if (i > 0) above = std::max(0, lines[i].top - lines[i - 1].bottom);
+        if (i + 1 < lines.size()) below = std::max(0, lines[i + 1].top - lines[i].bottom);
+        std::size_t into = lines.size();
+        if (above && *above <= near && (!below || *below > near || *above <= *below))
+            into = i - 1;
+        else if (below && *below <= near)
+            into = i + 1;
+        if (into == lines.size()) {
+            ++i;
+            continue;
+        }
+        lines[into] = united(lines[into], lines[i]);
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+        marks.erase(marks.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+
+    // Lines cut by the selection's top or bottom edge, and boxes of several lines.
+    const double height = usualHeight(lines);
+    std::vector<LineBox> out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const LineBox& l = lines[i];
+        const bool atEdge = atTopOrBottom(l, imageHeight);
+        if (lines.size() > 1 && atEdge && l.height() < height * kCutHeight) continue;
+        const int parts = static_cast<int>(std::lround(l.height() / height));
+        if (lines.size() > 1 && !rowInk.empty() && l.height() >= height * kSeveralLines &&
+            parts > 1) {
+            for (const auto& part : split(l, parts, rowInk)) out.push_back(part);
+            continue;
+        }
+        out.push_back(l);
+    }
+    return out;
+}
+
+bool atTopOrBottom(const LineBox& line, int imageHeight) {
+    return line.top <= kEdgeRows || line.bottom >= imageHeight - kEdgeRows;
+}
+
+}  // namespace quillet

@@ -1,0 +1,35 @@
+#pragma once
+// Which text lines of a crop get read, from the line boxes a layout analysis found.
+//
+// A dragged selection is loose: it may cut through a line at its top or bottom edge, and a
+// layout analysis may report the marks of a line (Arabic dots, accents) as a line of their
+// own, parts of one row as separate boxes, or two lines whose marks touch as one. These rules
+// turn its boxes into the lines worth reading, top to bottom.
+#include <vector>
+
+namespace quillet {
+
+struct LineBox {
+    int left = 0;
+    int top = 0;
+    int right = 0;   // exclusive
+    int bottom = 0;  // exclusive
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    friend bool operator==(const LineBox&, const LineBox&) = default;
+};
+
+// `boxes` in any order, in the coordinates of an image `imageHeight` rows high whose rows hold
+// `rowInk[y]` ink pixels (the profile may be empty: then tall boxes are not split).
+//  - boxes that share most of their height are one row of text and become one line;
+//  - a thin box of marks close above or below a line joins that line;
+//  - a line much lower than the others that touches the top or bottom edge was cut by the
+//    selection and is left out;
+//  - a box as tall as several lines holds several: it is split at the emptiest rows.
+std::vector<LineBox> textLines(std::vector<LineBox> boxes, int imageHeight,
+                               const std::vector<int>& rowInk);
+
+// Whether a line touches the top or bottom edge of an image `imageHeight` rows high.
+bool atTopOrBottom(const LineBox& line, int imageHeight);
+
+}  // namespace quillet

@@ -1,0 +1,80 @@
+#include "recognition/line_layout.h"
+
+#include <gtest/gtest.h>
+
+namespace quillet {
+namespace {
+
+// Ink of `count` for each row of the listed boxes, nothing between them.
+std::vector<int> inkOf(const std::vector<LineBox>& boxes, int height, int count = 50) {
+    std::vector<int> ink(static_cast<std::size_t>(height), 0);
+    for (const auto& b : boxes)
+        for (int y = b.top; y < b.bottom; ++y) ink[y] = count;
+    return ink;
+}
+
+TEST(LineLayoutTest, TurnsLayoutBoxesIntoLinesWorthReading) {
+    struct Case {
+        const char* situation;
+        std::vector<LineBox> boxes;
+        int height;
+        std::vector<LineBox> ink;  // rows with ink; empty: the boxes themselves
+        std::vector<LineBox> expected;
+    };
+    const std::vector<Case> cases = {
+        {"clean lines, given out of order, come top to bottom",
+         {{10, 60, 300, 90}, {10, 10, 280, 40}},
+         100,
+         {},
+         {{10, 10, 280, 40}, {10, 60, 300, 90}}},
+        {"two boxes of one row are one line",
+         {{10, 10, 100, 40}, {150, 12, 300, 41}, {10, 60, 300, 90}},
+         100,
+         {},
+         {{10, 10, 300, 41}, {10, 60, 300, 90}}},
+        {"a thin box of marks just above a line joins it",
+         {{10, 10, 300, 40}, {40, 52, 120, 60}, {10, 62, 300, 92}},
+         110,
+         {},
+         {{10, 10, 300, 40}, {10, 52, 300, 92}}},
+        {"a low line at the bottom edge was cut by the selection",
+         {{10, 10, 300, 40}, {10, 60, 300, 90}, {10, 108, 290, 120}},
+         120,
+         {},
+         {{10, 10, 300, 40}, {10, 60, 300, 90}}},
+        {"a low line at the top edge was cut too",
+         {{10, 0, 300, 12}, {10, 30, 300, 60}, {10, 80, 300, 110}},
+         120,
+         {},
+         {{10, 30, 300, 60}, {10, 80, 300, 110}}},
+        {"a full line at the edge is kept",
+         {{10, 0, 300, 30}, {10, 50, 300, 80}},
+         80,
+         {},
+         {{10, 0, 300, 30}, {10, 50, 300, 80}}},
+        {"a single low line is all there is",
+         {{10, 0, 300, 12}},
+         12,
+         {},
+         {{10, 0, 300, 12}}},
+        {"two lines whose marks touch are split at the emptiest row",
+         {{10, 10, 300, 40}, {10, 60, 300, 122}},
+         130,
+         {{10, 10, 300, 40}, {10, 60, 300, 92}, {10, 93, 300, 122}},
+         {{10, 10, 300, 40}, {10, 60, 300, 92}, {10, 92, 300, 122}}},
+        {"a heading in a larger font has no empty row and stays whole",
+         {{10, 10, 300, 70}, {10, 90, 300, 120}, {10, 130, 300, 160}},
+         170,
+         {},
+         {{10, 10, 300, 70}, {10, 90, 300, 120}, {10, 130, 300, 160}}},
+        {"empty boxes are dropped", {{10, 10, 10, 40}, {10, 50, 300, 50}}, 100, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        const auto ink = inkOf(c.ink.empty() ? c.boxes : c.ink, c.height);
+        EXPECT_EQ(textLines(c.boxes, c.height, ink), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace quillet
