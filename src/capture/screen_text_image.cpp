@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 
 namespace quillet {
 
@@ -210,14 +211,42 @@ bool flat(const GreyImage& image, int x0, int y0, int dx, int dy, int count) {
 
 PixelRect contentWithoutUniformEdges(const GreyImage& image) {
     PixelRect r{0, 0, image.width, image.height};
-    bool cut = true;
-    while (cut && r.right - r.left > 0 && r.bottom - r.top > 0) {
-        cut = false;
+    if (image.pixels.empty()) return r;
+    // The ground is the most common grey level's neighbourhood: the median.
+    std::vector<std::uint8_t> sorted = image.pixels;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const int ground = sorted[sorted.size() / 2];
+    // From each side, strips of another flat colour (frames, borders) go first, then strips of
+    // the ground; once a side reached the ground, a flat strip of another colour is text (the
+    // stroke of an "l" between the ascender and base lines) and the cutting stops there.
+    enum Side { top, bottom, left, right };
+    bool reachedGround[4] = {false, false, false, false};
+    bool done[4] = {false, false, false, false};
+    auto tryCut = [&](Side side) {
+        if (done[side]) return false;
         const int w = r.right - r.left, h = r.bottom - r.top;
-        if (flat(image, r.left, r.top, 1, 0, w)) ++r.top, cut = true;
-        else if (flat(image, r.left, r.bottom - 1, 1, 0, w)) --r.bottom, cut = true;
-        else if (flat(image, r.left, r.top, 0, 1, h)) ++r.left, cut = true;
-        else if (flat(image, r.right - 1, r.top, 0, 1, h)) --r.right, cut = true;
+        if (w <= 0 || h <= 0) return false;
+        int x0 = r.left, y0 = r.top, dx = 1, dy = 0, count = w;
+        if (side == bottom) y0 = r.bottom - 1;
+        if (side == left || side == right) dx = 0, dy = 1, count = h;
+        if (side == right) x0 = r.right - 1;
+        if (!flat(image, x0, y0, dx, dy, count)) return false;  // may be flat after others
+        const bool isGround = std::abs(image.at(x0, y0) - ground) <= kFlatSpread;
+        if (reachedGround[side] && !isGround) {
+            done[side] = true;
+            return false;
+        }
+        reachedGround[side] = reachedGround[side] || isGround;
+        if (side == top) ++r.top;
+        if (side == bottom) --r.bottom;
+        if (side == left) ++r.left;
+        if (side == right) --r.right;
+        return true;
+    };
+    bool cut = true;
+    while (cut) {
+        cut = false;
+        for (Side side : {top, bottom, left, right}) cut = tryCut(side) || cut;
     }
     if (r.right - r.left <= 0 || r.bottom - r.top <= 0) return {0, 0, image.width, image.height};
     return r;

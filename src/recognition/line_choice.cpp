@@ -44,10 +44,12 @@ constexpr float kAccentLead = 3;
 // A line whose best word reads worse than this, with at most this many letters, is a speck.
 constexpr float kSpeck = 45;
 constexpr std::size_t kSpeckLetters = 2;
-// A line at the crop's top or bottom edge that no model reads this well was cut by the edge.
-constexpr float kCutLine = 50;
+// A line the crop's edge may have cut that no model reads this well was cut.
+constexpr float kCutLine = 70;
 // Columns from the crop's edge within which a lone bar is a window border.
 constexpr int kBorderColumns = 6;
+// Columns between a border and the text beside it, at least (about a space's width).
+constexpr int kBorderGap = 8;
 
 // Readings are asked for in rounds and kept, so no line is read twice with one model set.
 class Readings {
@@ -233,11 +235,23 @@ bool isBorderGlyph(const std::string& text) {
     return text.size() == 1 && bars.find(text[0]) != std::string::npos;
 }
 
-// Drops lone bars at the crop's left or right edge: a window border the selection took in.
+// Drops lone bars at the crop's left or right edge that stand apart from the line's other
+// words: a window border the selection took in (a letter "l" that ends a word stands close).
 void dropBorders(LineReading& r, int cropWidth) {
-    std::erase_if(r.words, [&](const WordReading& w) {
-        return isBorderGlyph(w.text) && (w.left <= kBorderColumns || w.right >= cropWidth - kBorderColumns);
-    });
+    auto apart = [&](const WordReading& bar) {
+        for (const auto& w : r.words) {
+            if (&w == &bar) continue;
+            const int gap = std::max(w.left - bar.right, bar.left - w.right);
+            if (gap < kBorderGap) return false;
+        }
+        return true;
+    };
+    std::vector<WordReading> kept;
+    for (const auto& w : r.words) {
+        const bool atEdge = w.left <= kBorderColumns || w.right >= cropWidth - kBorderColumns;
+        if (!(isBorderGlyph(w.text) && atEdge && apart(w))) kept.push_back(w);
+    }
+    r.words = std::move(kept);
 }
 
 bool isSpeck(const LineReading& r) {

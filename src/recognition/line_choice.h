@@ -45,8 +45,7 @@ struct ChosenLine {
 struct CropLines {
     std::size_t count = 0;
     int width = 0;  // of the crop, in the columns words are placed in
-    // Lines that touch the crop's top or bottom edge (possibly cut by the selection); empty
-    // when none does.
+    // Lines the crop's top or bottom edge may have cut (see possiblyCut); empty when none.
     std::vector<bool> atEdge;
 };
 

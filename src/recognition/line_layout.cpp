@@ -17,10 +17,16 @@ constexpr double kSameRow = 0.5;
 // A line at the crop's edge lower than this part of the usual height was cut by the edge (a
 // line of lowercase letters without ascenders or descenders is about half as high as others).
 constexpr double kCutHeight = 0.45;
+// A line at the edge lower than this part of the usual height may be cut.
+constexpr double kLowerThanUsual = 0.8;
 // Rows this close to the edge count as touching it.
 constexpr int kEdgeRows = 2;
 // A box this many times the usual line height or taller holds more than one line.
 constexpr double kSeveralLines = 1.7;
+
+bool atTopOrBottom(const LineBox& line, int imageHeight) {
+    return line.top <= kEdgeRows || line.bottom >= imageHeight - kEdgeRows;
+}
 
 LineBox united(const LineBox& a, const LineBox& b) {
     return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
@@ -144,8 +150,13 @@ std::vector<LineBox> textLines(std::vector<LineBox> boxes, int imageHeight,
     return out;
 }
 
-bool atTopOrBottom(const LineBox& line, int imageHeight) {
-    return line.top <= kEdgeRows || line.bottom >= imageHeight - kEdgeRows;
+std::vector<bool> possiblyCut(const std::vector<LineBox>& lines, int imageHeight) {
+    const double usual = usualHeight(lines);
+    std::vector<bool> out;
+    for (const auto& l : lines)
+        out.push_back(lines.size() > 1 && atTopOrBottom(l, imageHeight) &&
+                      l.height() < usual * kLowerThanUsual);
+    return out;
 }
 
 }  // namespace quillet

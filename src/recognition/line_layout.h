@@ -29,7 +29,9 @@ struct LineBox {
 std::vector<LineBox> textLines(std::vector<LineBox> boxes, int imageHeight,
                                const std::vector<int>& rowInk);
 
-// Whether a line touches the top or bottom edge of an image `imageHeight` rows high.
-bool atTopOrBottom(const LineBox& line, int imageHeight);
+// For each line: whether it touches the top or bottom edge of an image `imageHeight` rows
+// high while lower than the usual line, so that the edge may have cut it (whether it did, only
+// a reading can tell).
+std::vector<bool> possiblyCut(const std::vector<LineBox>& lines, int imageHeight);
 
 }  // namespace quillet

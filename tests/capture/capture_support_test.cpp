@@ -68,10 +68,14 @@ TEST(ScreenTextImageTest, UniformEdgeStripsAreCutAway) {
     };
     const std::vector<Case> cases = {
         {"a dark desktop frame and a window border around a light window",
-         {"########", "#|||||||", "#|......", "#|.x.x..", "#|..x...", "#|......"},
-         {3, 3, 6, 5}},
+         {"##############", "#|||||||||||||", "#|............", "#|.x.x........", "#|..x.x.......",
+          "#|............", "#|............"},
+         {3, 3, 7, 5}},
         {"flat margins around the ink", {"......", "..x...", "...x..", "......"}, {2, 1, 4, 3}},
         {"a flat picture stays whole", {"....", "...."}, {0, 0, 4, 2}},
+        {"a letter's stroke at the text's edge is no strip",
+         {"......", ".x..x.", ".x.xx.", ".x..x.", "......"},
+         {1, 1, 5, 4}},
         {"ink at every edge: nothing to cut", {"x..x", "....", "x..x"}, {0, 0, 4, 3}},
     };
     for (const auto& c : cases) {

@@ -172,6 +172,37 @@ TEST(LineChoiceTest, ChoosesEachLinesScriptFormAndLanguage) {
     }
 }
 
+// Words placed by hand: a bar at the crop's edge is a border only when it stands apart.
+TEST(LineChoiceTest, ABarApartAtTheEdgeIsABorderALetterCloseByIsNot) {
+    struct Placed final : LineReader {
+        LineReading line;
+        std::vector<std::optional<LineReading>> read(const std::vector<LineProbe>& probes) override {
+            return std::vector<std::optional<LineReading>>(probes.size(), line);
+        }
+    };
+    struct Case {
+        const char* situation;
+        std::vector<WordReading> words;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"a border on the left, apart", {{"|", 95, 0, 3}, {"Export", 95, 20, 80}}, "Export"},
+        {"a border on the right, apart", {{"Export", 95, 20, 80}, {"]", 95, 396, 400}}, "Export"},
+        {"an l split off a word at the right edge",
+         {{"a", 95, 300, 320}, {"cance", 95, 330, 392}, {"l", 95, 394, 400}},
+         "a cance l"},
+        {"a bar in the middle of the line", {{"a", 95, 20, 40}, {"|", 95, 60, 64}, {"b", 95, 80, 100}},
+         "a | b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        Placed reader;
+        reader.line.words = c.words;
+        EXPECT_EQ(texts(chooseLines(reader, {1, 400, {}}, allScripts())),
+                  std::vector<std::string>{c.expected});
+    }
+}
+
 // The previous capture's script only decides what is read first: the same readings give the
 // same text whatever the guess, and a sure first guess spares the other probes.
 TEST(LineChoiceTest, FirstGuessSavesWorkButNeverDecides) {

@@ -76,5 +76,28 @@ TEST(LineLayoutTest, TurnsLayoutBoxesIntoLinesWorthReading) {
     }
 }
 
+TEST(LineLayoutTest, LowLinesAtTheTopOrBottomEdgeMayBeCut) {
+    struct Case {
+        const char* situation;
+        std::vector<LineBox> lines;
+        int height;
+        std::vector<bool> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a lower line touching the bottom", {{0, 5, 90, 35}, {0, 45, 90, 75}, {0, 98, 90, 120}},
+         120, {false, false, true}},
+        {"a lower line touching the top", {{0, 0, 90, 20}, {0, 40, 90, 70}, {0, 80, 90, 110}},
+         120, {true, false, false}},
+        {"a full line touching the edge", {{0, 5, 90, 35}, {0, 90, 90, 120}}, 120, {false, false}},
+        {"a lower line inside the crop", {{0, 5, 90, 35}, {0, 50, 90, 70}, {0, 80, 90, 110}},
+         120, {false, false, false}},
+        {"a single line", {{0, 100, 90, 120}}, 120, {false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        EXPECT_EQ(possiblyCut(c.lines, c.height), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace quillet

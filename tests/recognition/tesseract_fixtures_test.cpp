@@ -47,7 +47,7 @@ class TesseractFixturesTest : public ::testing::Test {
         });
         QTimer::singleShot(300000, &loop, &QEventLoop::quit);  // a hang fails, not blocks
         loop.exec();
-        return result.value_or(OCRError::vision("no delivery"));
+        return result.value_or(OCRError::engine("no delivery"));
     }
 
     WorkerThreadQueue worker;

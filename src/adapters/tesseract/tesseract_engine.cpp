@@ -335,11 +335,9 @@ std::optional<EngineError> TesseractEngine::perform(const RecognitionRequest& re
     ink.erase(ink.begin(), ink.begin() + std::min<std::ptrdiff_t>(pad, ink.size()));
     std::vector<LineBox> lines =
         textLines(std::move(boxes), prepared.image.height - 2 * pad, ink);
-    CropLines crop{lines.size(), prepared.image.width - 2 * pad, {}};
-    for (auto& l : lines) {
-        crop.atEdge.push_back(atTopOrBottom(l, prepared.image.height - 2 * pad));
-        l = {l.left + pad, l.top + pad, l.right + pad, l.bottom + pad};
-    }
+    const CropLines crop{lines.size(), prepared.image.width - 2 * pad,
+                         possiblyCut(lines, prepared.image.height - 2 * pad)};
+    for (auto& l : lines) l = {l.left + pad, l.top + pad, l.right + pad, l.bottom + pad};
     TesseractLineReader reader(pool_->models_, options, prepared, lines,
                                request.cancellation);
     const std::vector<ChosenLine> chosen = chooseLines(reader, crop, plan, request.cancellation);
