@@ -272,10 +272,9 @@ std::vector<int> rowInk(const GreyImage& image, int threshold) {
 
 GreyImage lineImage(const GreyImage& image, const PixelRect& rect, int margin, int padding,
                     std::uint8_t value) {
-    const PixelRect r{std::clamp(rect.left - margin, 0, image.width),
-                      std::clamp(rect.top, 0, image.height),
-                      std::clamp(rect.right + margin, 0, image.width),
-                      std::clamp(rect.bottom, 0, image.height)};
+    const PixelRect r{
+        std::clamp(rect.left - margin, 0, image.width), std::clamp(rect.top, 0, image.height),
+        std::clamp(rect.right + margin, 0, image.width), std::clamp(rect.bottom, 0, image.height)};
     if (r.right <= r.left || r.bottom <= r.top) return {};
     return padded(cropped(image, r), padding, value);
 }

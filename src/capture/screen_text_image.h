@@ -31,11 +31,11 @@ struct TextBand {
 };
 
 struct PreparedTextImage {
-    GreyImage image;              // dark text on a light background, scaled and padded
+    GreyImage image;                // dark text on a light background, scaled and padded
     std::uint8_t background = 255;  // grey level of that background
-    std::vector<TextBand> lines;  // text bands of `image`, top to bottom
-    bool inverted = false;        // the crop had a dark background
-    double scale = 1;             // factor applied to the crop
+    std::vector<TextBand> lines;    // text bands of `image`, top to bottom
+    bool inverted = false;          // the crop had a dark background
+    double scale = 1;               // factor applied to the crop
 };
 
 struct TextImageOptions {

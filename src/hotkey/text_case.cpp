@@ -18,8 +18,8 @@ std::string convert(std::string_view utf8, bool upper) {
     int32_t i = 0, runStart = 0;
     auto flush = [&](int32_t end) {
         if (end <= runStart) return;
-        icu::UnicodeString run = icu::UnicodeString::fromUTF8(
-            icu::StringPiece(utf8.data() + runStart, end - runStart));
+        icu::UnicodeString run =
+            icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data() + runStart, end - runStart));
         if (upper)
             run.toUpper(icu::Locale::getRoot());
         else

@@ -99,7 +99,9 @@ const ScriptModels* find(const std::vector<ScriptModels>& scripts, Script script
 }
 
 // Han's two forms count as one script when lines vote.
-int family(Script s) { return isHan(s) ? static_cast<int>(Script::hanSimplified) : static_cast<int>(s); }
+int family(Script s) {
+    return isHan(s) ? static_cast<int>(Script::hanSimplified) : static_cast<int>(s);
+}
 
 bool hasLetters(const std::string& text) {
     for (char32_t c : codePoints(text))
@@ -125,11 +127,12 @@ Pick best(const Readings& readings, std::size_t line, const std::vector<ScriptMo
         if (!r || r->words.empty()) return;
         // English beside another script's model reads Latin lines too: such a reading is a
         // Latin one.
-        const ScriptModels* as = readsAsScript(s.script, r->text()) ? &s
+        const ScriptModels* as = readsAsScript(s.script, r->text())                 ? &s
                                  : latin && readsAsScript(Script::latin, r->text()) ? latin
-                                                                                     : nullptr;
+                                                                                    : nullptr;
         if (!as) return;
-        const float score = r->confidence() + (lead && family(as->script) == *lead ? kMajorityLead : 0);
+        const float score =
+            r->confidence() + (lead && family(as->script) == *lead ? kMajorityLead : 0);
         if (score > bestScore) {
             bestScore = score;
             pick = {as, *r, models};
@@ -177,7 +180,9 @@ void takeLatinWords(LineReading& reading, const LineReading& english, Script scr
     for (auto& w : reading.words) {
         if (ownWord(w, script)) continue;
         for (const auto& e : english.words) {
-            if (!samePlace(w, e) || e.confidence < kLatinWordSure || !readsAsScript(Script::latin, e.text)) continue;
+            if (!samePlace(w, e) || e.confidence < kLatinWordSure ||
+                !readsAsScript(Script::latin, e.text))
+                continue;
             // Look-alike letters read as another Latin word than they look like: the shapes
             // disagree, and the surer reading wins. Read as the same word, they are left alone.
             const bool similar = looksLatin(w.text);
@@ -195,7 +200,8 @@ void takeOwnWords(LineReading& reading, const LineReading& own, Script script) {
     for (auto& w : reading.words) {
         if (ownWord(w, script) || w.confidence >= kLatinWordSure) continue;
         for (const auto& o : own.words)
-            if (samePlace(w, o) && ownWord(o, script) && o.confidence >= w.confidence + kOwnModelLead)
+            if (samePlace(w, o) && ownWord(o, script) &&
+                o.confidence >= w.confidence + kOwnModelLead)
                 w = o;
     }
 }
@@ -384,7 +390,8 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         for (const auto& p : probes) {
             if (p.models != form->probe) continue;
             const LineReading* r = readings.get(p.line, p.models);
-            if (r && readsAsScript(form->script, r->text())) picks[p.line] = {form, *r, form->probe};
+            if (r && readsAsScript(form->script, r->text()))
+                picks[p.line] = {form, *r, form->probe};
         }
     }
 
@@ -446,7 +453,8 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
             float bestConfidence = picks[worst].reading.confidence() + kAccentLead;
             for (const auto& l : plan.latinLanguages) {
                 const LineReading* r = readings.get(worst, l);
-                if (r && readsAsScript(Script::latin, r->text()) && r->confidence() > bestConfidence) {
+                if (r && readsAsScript(Script::latin, r->text()) &&
+                    r->confidence() > bestConfidence) {
                     bestConfidence = r->confidence();
                     language = l;
                 }

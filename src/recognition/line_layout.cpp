@@ -66,8 +66,8 @@ std::vector<LineBox> split(const LineBox& box, int parts, const std::vector<int>
         const int ideal = box.top + static_cast<int>(std::lround(step * k));
         const int reach = static_cast<int>(step / 4);
         int cut = ideal;
-        for (int y = std::max(top + 1, ideal - reach);
-             y <= std::min(box.bottom - 1, ideal + reach); ++y) {
+        for (int y = std::max(top + 1, ideal - reach); y <= std::min(box.bottom - 1, ideal + reach);
+             ++y) {
             if (y < last && (cut >= last || rowInk[y] < rowInk[cut])) cut = y;
         }
         if (cut >= last || rowInk[cut] > average * kGapInk) return {box};

@@ -37,7 +37,7 @@ class ModelPool {
     struct Options {
         std::size_t threads = 1;
         Clock::duration idleRelease = std::chrono::seconds(60);
-        std::string shared;                 // may be loaded on every worker; one copy is kept
+        std::string shared;                  // may be loaded on every worker; one copy is kept
         std::function<void()> afterRelease;  // on the worker, after models were destroyed
     };
 
@@ -102,9 +102,9 @@ class ModelPool {
     };
     struct Worker {
         std::thread thread;
-        std::deque<Task> queue;  // under mutex_
-        bool busy = false;       // under mutex_
-        std::size_t loaded = 0;  // under mutex_
+        std::deque<Task> queue;               // under mutex_
+        bool busy = false;                    // under mutex_
+        std::size_t loaded = 0;               // under mutex_
         std::map<std::string, Entry> models;  // the worker thread's own
     };
 

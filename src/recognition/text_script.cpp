@@ -201,9 +201,9 @@ std::optional<std::string> latinLookAlike(std::string_view text) {
         }
         char skeleton[32];
         UErrorCode status = U_ZERO_ERROR;
-        const int32_t n = uspoof_getSkeletonUTF8(checker, 0, one.data(),
-                                                 static_cast<int32_t>(one.size()), skeleton,
-                                                 sizeof skeleton, &status);
+        const int32_t n =
+            uspoof_getSkeletonUTF8(checker, 0, one.data(), static_cast<int32_t>(one.size()),
+                                   skeleton, sizeof skeleton, &status);
         if (U_FAILURE(status) || n <= 0) return std::nullopt;
         const std::string_view k(skeleton, static_cast<std::size_t>(n));
         for (char32_t s : codePoints(k))

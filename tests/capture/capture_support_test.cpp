@@ -11,10 +11,10 @@
 #include <fstream>
 #include <thread>
 
-#include "recognition/latin_language_hint.h"
 #include "capture/screen_text_image.h"
 #include "capture/tessdata_languages.h"
 #include "capture/worker_thread_queue.h"
+#include "recognition/latin_language_hint.h"
 
 namespace quillet {
 namespace {
@@ -49,8 +49,9 @@ TEST(ScreenTextImageTest, DarkThemeIsInvertedAndSmallTextScaledAndPadded) {
         // The flat margins beside the ink are cut before scaling; padding takes their place.
         const PixelRect content = contentWithoutUniformEdges(toGrey(image));
         EXPECT_LT(content.right - content.left, 200);
-        EXPECT_EQ(p.image.width,
-                  static_cast<int>(std::lround((content.right - content.left) * p.scale)) + 2 * pad);
+        EXPECT_EQ(
+            p.image.width,
+            static_cast<int>(std::lround((content.right - content.left) * p.scale)) + 2 * pad);
         // Always dark ink on a light ground after preparation, padding in the ground colour.
         EXPECT_GT(p.image.at(0, 0), 200);
         EXPECT_GT(p.image.at(p.image.width - 1, p.image.height - 1), 200);

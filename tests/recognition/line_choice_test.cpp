@@ -64,9 +64,12 @@ class TableReader final : public LineReader {
 
 RecognitionPlan allScripts(Script firstGuess = Script::latin) {
     RecognitionPlan plan;
-    plan.scripts = {{Script::arabic, "ara+eng"},        {Script::latin, "eng"},
-                    {Script::cyrillic, "rus+eng"},      {Script::hanSimplified, "chi_sim+eng"},
-                    {Script::hanTraditional, "chi_tra+eng"}, {Script::japanese, "jpn+eng"},
+    plan.scripts = {{Script::arabic, "ara+eng"},
+                    {Script::latin, "eng"},
+                    {Script::cyrillic, "rus+eng"},
+                    {Script::hanSimplified, "chi_sim+eng"},
+                    {Script::hanTraditional, "chi_tra+eng"},
+                    {Script::japanese, "jpn+eng"},
                     {Script::korean, "kor+eng"}};
     plan.latinLanguages = {"fra", "deu", "tur"};
     plan.firstGuess = firstGuess;
@@ -91,10 +94,14 @@ TEST(LineChoiceTest, ChoosesEachLinesScriptFormAndLanguage) {
     const std::vector<Case> cases = {
         {"three scripts, each line in its own",
          3,
-         {{0, "eng", "Build finished", 93}, {0, "fra", "Build finished", 90},
-          {1, "eng", "Mpuser, Map!", 62}, {1, "rus+eng", "Привет, мир!", 91},
-          {1, "ara+eng", "Mpuser, Map!", 55}, {1, "kor+eng", "Mpuser Map", 50},
-          {2, "eng", "Compilation terminee", 86}, {2, "fra", "Compilation terminée", 92}},
+         {{0, "eng", "Build finished", 93},
+          {0, "fra", "Build finished", 90},
+          {1, "eng", "Mpuser, Map!", 62},
+          {1, "rus+eng", "Привет, мир!", 91},
+          {1, "ara+eng", "Mpuser, Map!", 55},
+          {1, "kor+eng", "Mpuser Map", 50},
+          {2, "eng", "Compilation terminee", 86},
+          {2, "fra", "Compilation terminée", 92}},
          {"Build finished", "Привет, мир!", "Compilation terminée"}},
         {"a reading in another script than its model's does not count",
          1,
@@ -102,30 +109,49 @@ TEST(LineChoiceTest, ChoosesEachLinesScriptFormAndLanguage) {
          {"Привет"}},
         {"Traditional text: the Simplified model's reading shows a Traditional-only character",
          2,
-         {{0, "eng", "4B", 20}, {0, "chi_sim+eng", "网路設定", 95}, {0, "chi_tra+eng", "網路設定", 90},
-          {1, "eng", "ii", 20}, {1, "chi_sim+eng", "立即下载", 94}, {1, "chi_tra+eng", "立即下載", 93}},
+         {{0, "eng", "4B", 20},
+          {0, "chi_sim+eng", "网路設定", 95},
+          {0, "chi_tra+eng", "網路設定", 90},
+          {1, "eng", "ii", 20},
+          {1, "chi_sim+eng", "立即下载", 94},
+          {1, "chi_tra+eng", "立即下載", 93}},
          {"網路設定", "立即下載"}},
         {"Simplified text: the Traditional model's reading shows a Simplified-only character",
          2,
-         {{0, "eng", "4B", 20}, {0, "chi_sim+eng", "网络设置", 90}, {0, "chi_tra+eng", "网絡設置", 92},
-          {1, "eng", "ii", 20}, {1, "chi_sim+eng", "立即下载", 94}, {1, "chi_tra+eng", "立即下載", 95}},
+         {{0, "eng", "4B", 20},
+          {0, "chi_sim+eng", "网络设置", 90},
+          {0, "chi_tra+eng", "网絡設置", 92},
+          {1, "eng", "ii", 20},
+          {1, "chi_sim+eng", "立即下载", 94},
+          {1, "chi_tra+eng", "立即下載", 95}},
          {"网络设置", "立即下载"}},
         {"no telling character: the form most lines read better",
          3,
-         {{0, "eng", "x", 20}, {0, "chi_sim+eng", "网路设定", 93}, {0, "chi_tra+eng", "網路設定", 96},
-          {1, "eng", "x", 20}, {1, "chi_sim+eng", "密码错误", 86}, {1, "chi_tra+eng", "密碼錯誤", 68},
-          {2, "eng", "x", 20}, {2, "chi_sim+eng", "显示器", 94}, {2, "chi_tra+eng", "顯示器", 96}},
+         {{0, "eng", "x", 20},
+          {0, "chi_sim+eng", "网路设定", 93},
+          {0, "chi_tra+eng", "網路設定", 96},
+          {1, "eng", "x", 20},
+          {1, "chi_sim+eng", "密码错误", 86},
+          {1, "chi_tra+eng", "密碼錯誤", 68},
+          {2, "eng", "x", 20},
+          {2, "chi_sim+eng", "显示器", 94},
+          {2, "chi_tra+eng", "顯示器", 96}},
          {"網路設定", "密碼錯誤", "顯示器"}},
         {"Turkish letters without function words: the accented models try the least sure line",
          2,
-         {{0, "eng", "Yanlis sifre", 90}, {0, "fra", "Yanlis sifre", 89}, {0, "deu", "Yanlıs sifre", 91},
-          {0, "tur", "Yanlış şifre", 97}, {1, "eng", "Otomatik yedekleme", 92},
+         {{0, "eng", "Yanlis sifre", 90},
+          {0, "fra", "Yanlis sifre", 89},
+          {0, "deu", "Yanlıs sifre", 91},
+          {0, "tur", "Yanlış şifre", 97},
+          {1, "eng", "Otomatik yedekleme", 92},
           {1, "tur", "Otomatik yedekleme", 96}},
          {"Yanlış şifre", "Otomatik yedekleme"}},
         {"function words name the language; English keeps a line the accented model reads badly",
          2,
-         {{0, "eng", "Ouvrir le fichier recent", 88}, {0, "fra", "Ouvrir le fichier récent", 90},
-          {1, "eng", "Insufficient memory", 95}, {1, "fra", "Insuffisant memory", 70}},
+         {{0, "eng", "Ouvrir le fichier recent", 88},
+          {0, "fra", "Ouvrir le fichier récent", 90},
+          {1, "eng", "Insufficient memory", 95},
+          {1, "fra", "Insuffisant memory", 70}},
          {"Ouvrir le fichier récent", "Insufficient memory"}},
         {"a Latin word inside a Cyrillic line read as look-alike Cyrillic letters",
          1,
@@ -145,8 +171,10 @@ TEST(LineChoiceTest, ChoosesEachLinesScriptFormAndLanguage) {
          {"Network Preferences"}},
         {"a line cut by the bottom edge that nothing reads well is left out; a good one stays",
          3,
-         {{0, "eng", "Network Preferences", 95}, {1, "eng", "Export as PDF", 94},
-          {2, "eng", "Incuffhiciant mamarv", 20}, {2, "ara+eng", "اع وس Inciitficiant", 33},
+         {{0, "eng", "Network Preferences", 95},
+          {1, "eng", "Export as PDF", 94},
+          {2, "eng", "Incuffhiciant mamarv", 20},
+          {2, "ara+eng", "اع وس Inciitficiant", 33},
           {2, "rus+eng", "лете А ль", 31}},
          {"Network Preferences", "Export as PDF"},
          {false, false, true}},
@@ -161,8 +189,10 @@ TEST(LineChoiceTest, ChoosesEachLinesScriptFormAndLanguage) {
          {"Export", "12:45"}},
         {"lines of Latin in a Chinese capture keep their own script",
          2,
-         {{0, "eng", "Open recent files", 95}, {1, "eng", "FTFF", 30},
-          {1, "chi_sim+eng", "打开文件", 93}, {1, "chi_tra+eng", "打開文件", 80}},
+         {{0, "eng", "Open recent files", 95},
+          {1, "eng", "FTFF", 30},
+          {1, "chi_sim+eng", "打开文件", 93},
+          {1, "chi_tra+eng", "打開文件", 80}},
          {"Open recent files", "打开文件"}},
     };
     for (const auto& c : cases) {
@@ -176,7 +206,8 @@ TEST(LineChoiceTest, ChoosesEachLinesScriptFormAndLanguage) {
 TEST(LineChoiceTest, ABarApartAtTheEdgeIsABorderALetterCloseByIsNot) {
     struct Placed final : LineReader {
         LineReading line;
-        std::vector<std::optional<LineReading>> read(const std::vector<LineProbe>& probes) override {
+        std::vector<std::optional<LineReading>> read(
+            const std::vector<LineProbe>& probes) override {
             return std::vector<std::optional<LineReading>>(probes.size(), line);
         }
     };
@@ -191,7 +222,8 @@ TEST(LineChoiceTest, ABarApartAtTheEdgeIsABorderALetterCloseByIsNot) {
         {"an l split off a word at the right edge",
          {{"a", 95, 300, 320}, {"cance", 95, 330, 392}, {"l", 95, 394, 400}},
          "a cance l"},
-        {"a bar in the middle of the line", {{"a", 95, 20, 40}, {"|", 95, 60, 64}, {"b", 95, 80, 100}},
+        {"a bar in the middle of the line",
+         {{"a", 95, 20, 40}, {"|", 95, 60, 64}, {"b", 95, 80, 100}},
          "a | b"},
     };
     for (const auto& c : cases) {
@@ -207,9 +239,8 @@ TEST(LineChoiceTest, ABarApartAtTheEdgeIsABorderALetterCloseByIsNot) {
 // same text whatever the guess, and a sure first guess spares the other probes.
 TEST(LineChoiceTest, FirstGuessSavesWorkButNeverDecides) {
     const std::vector<Read> table = {
-        {0, "eng", "Mpuser", 58},           {0, "rus+eng", "Привет", 93},
-        {1, "eng", "Hactponkn", 61},        {1, "rus+eng", "Настройки", 92},
-        {0, "ara+eng", "Mpuser", 40},       {1, "kor+eng", "Hact", 35},
+        {0, "eng", "Mpuser", 58},        {0, "rus+eng", "Привет", 93}, {1, "eng", "Hactponkn", 61},
+        {1, "rus+eng", "Настройки", 92}, {0, "ara+eng", "Mpuser", 40}, {1, "kor+eng", "Hact", 35},
     };
     for (Script guess : {Script::latin, Script::cyrillic, Script::arabic, Script::korean}) {
         SCOPED_TRACE(static_cast<int>(guess));
@@ -233,7 +264,8 @@ TEST(LineChoiceTest, CancelledChoiceDeliversNothingAndStopsReading) {
     class CancellingReader final : public LineReader {
       public:
         explicit CancellingReader(CancellationToken token) : token_(std::move(token)) {}
-        std::vector<std::optional<LineReading>> read(const std::vector<LineProbe>& probes) override {
+        std::vector<std::optional<LineReading>> read(
+            const std::vector<LineProbe>& probes) override {
             ++rounds;
             token_.cancel();
             return std::vector<std::optional<LineReading>>(probes.size(), reading("Mpuser", 40));

@@ -52,11 +52,7 @@ TEST(LineLayoutTest, TurnsLayoutBoxesIntoLinesWorthReading) {
          80,
          {},
          {{10, 0, 300, 30}, {10, 50, 300, 80}}},
-        {"a single low line is all there is",
-         {{10, 0, 300, 12}},
-         12,
-         {},
-         {{10, 0, 300, 12}}},
+        {"a single low line is all there is", {{10, 0, 300, 12}}, 12, {}, {{10, 0, 300, 12}}},
         {"two lines whose marks touch are split at the emptiest row",
          {{10, 10, 300, 40}, {10, 60, 300, 122}},
          130,
@@ -84,13 +80,19 @@ TEST(LineLayoutTest, LowLinesAtTheTopOrBottomEdgeMayBeCut) {
         std::vector<bool> expected;
     };
     const std::vector<Case> cases = {
-        {"a lower line touching the bottom", {{0, 5, 90, 35}, {0, 45, 90, 75}, {0, 98, 90, 120}},
-         120, {false, false, true}},
-        {"a lower line touching the top", {{0, 0, 90, 20}, {0, 40, 90, 70}, {0, 80, 90, 110}},
-         120, {true, false, false}},
+        {"a lower line touching the bottom",
+         {{0, 5, 90, 35}, {0, 45, 90, 75}, {0, 98, 90, 120}},
+         120,
+         {false, false, true}},
+        {"a lower line touching the top",
+         {{0, 0, 90, 20}, {0, 40, 90, 70}, {0, 80, 90, 110}},
+         120,
+         {true, false, false}},
         {"a full line touching the edge", {{0, 5, 90, 35}, {0, 90, 90, 120}}, 120, {false, false}},
-        {"a lower line inside the crop", {{0, 5, 90, 35}, {0, 50, 90, 70}, {0, 80, 90, 110}},
-         120, {false, false, false}},
+        {"a lower line inside the crop",
+         {{0, 5, 90, 35}, {0, 50, 90, 70}, {0, 80, 90, 110}},
+         120,
+         {false, false, false}},
         {"a single line", {{0, 100, 90, 120}}, 120, {false}},
     };
     for (const auto& c : cases) {

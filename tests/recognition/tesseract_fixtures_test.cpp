@@ -54,8 +54,8 @@ class TesseractFixturesTest : public ::testing::Test {
     QtMainQueue mainQueue;
 };
 
-const std::vector<std::string> kCrops = {"latin",  "cyrillic", "arabic",      "hans",
-                                         "hant",   "japanese", "korean",      "mixed",
+const std::vector<std::string> kCrops = {"latin",        "cyrillic",  "arabic", "hans",
+                                         "hant",         "japanese",  "korean", "mixed",
                                          "loose_border", "latin_dark"};
 
 // Read in one order and then the other, so each crop follows captures of other scripts: the

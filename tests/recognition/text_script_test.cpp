@@ -23,7 +23,7 @@ TEST(TextScriptTest, ReadingIsInItsModelsScript) {
         {"自动备份 gzip", Script::hanSimplified, true},
         {"Open the file from the menu 打", Script::hanTraditional, false},
         {"ネットワーク設定", Script::japanese, true},
-        {"画面設定", Script::japanese, false},  // no kana: Chinese as much as Japanese
+        {"画面設定", Script::japanese, false},     // no kana: Chinese as much as Japanese
         {"ダウンロード", Script::japanese, true},  // the prolonged sound mark is kana
         {"네트워크 설정 Dlg", Script::korean, true},
         {"", Script::latin, false},

@@ -22,8 +22,8 @@ namespace quillet {
 
 namespace {
 
-constexpr int kLinePadding = 12;  // rows and columns of background around a line image
-constexpr int kLineMargin = 6;    // columns of the crop kept beside a line's box
+constexpr int kLinePadding = 12;    // rows and columns of background around a line image
+constexpr int kLineMargin = 6;      // columns of the crop kept beside a line's box
 constexpr double kMarkReach = 0.3;  // of a line's height, taken in above and below its box
 // Arabic letters have tall ascenders and deep descenders: for the same line height the
 // x-height is smaller than Latin text's, so its lines are read larger.
@@ -208,7 +208,6 @@ class TesseractLineReader final : public LineReader {
     ModelPool<Api>& pool_;
     const CancellationToken& cancellation_;
     std::vector<Line> lines_;
-
 };
 
 namespace {
@@ -235,8 +234,9 @@ RecognitionPlan planFor(const RecognitionRequest& request, const std::string& di
                 plan.latinLanguages.end())
                 plan.latinLanguages.push_back(model);
         }
-        const bool known = std::any_of(plan.scripts.begin(), plan.scripts.end(),
-                                       [&](const ScriptModels& s) { return s.script == l->script; });
+        const bool known =
+            std::any_of(plan.scripts.begin(), plan.scripts.end(),
+                        [&](const ScriptModels& s) { return s.script == l->script; });
         if (known) continue;
         if (l->script == Script::latin)
             plan.scripts.push_back({Script::latin, english ? kEnglish : model});
@@ -313,16 +313,15 @@ std::optional<EngineError> TesseractEngine::perform(const RecognitionRequest& re
     std::vector<LineBox> boxes;
     std::string error;
     Latch layout(1);
-    const std::string layoutModel = modelInstalled(*directory_, kEnglish)
-                                        ? std::string(kEnglish)
-                                        : plan.scripts.front().probe;
+    const std::string layoutModel =
+        modelInstalled(*directory_, kEnglish) ? std::string(kEnglish) : plan.scripts.front().probe;
     pool_->models_.submit(layoutModel, [&](Api* api, const std::string& loadError) {
-                              if (api)
-                                  boxes = layoutLines(*api, prepared.image);
-                              else
-                                  error = loadError;
-                              layout.done();
-                          });
+        if (api)
+            boxes = layoutLines(*api, prepared.image);
+        else
+            error = loadError;
+        layout.done();
+    });
     layout.wait();
     if (!error.empty()) return EngineError{error};
     if (request.cancellation.cancelled()) return std::nullopt;
@@ -333,13 +332,11 @@ std::optional<EngineError> TesseractEngine::perform(const RecognitionRequest& re
     const int threshold = otsuThreshold(prepared.image) + 1;
     std::vector<int> ink = rowInk(prepared.image, threshold);
     ink.erase(ink.begin(), ink.begin() + std::min<std::ptrdiff_t>(pad, ink.size()));
-    std::vector<LineBox> lines =
-        textLines(std::move(boxes), prepared.image.height - 2 * pad, ink);
+    std::vector<LineBox> lines = textLines(std::move(boxes), prepared.image.height - 2 * pad, ink);
     const CropLines crop{lines.size(), prepared.image.width - 2 * pad,
                          possiblyCut(lines, prepared.image.height - 2 * pad)};
     for (auto& l : lines) l = {l.left + pad, l.top + pad, l.right + pad, l.bottom + pad};
-    TesseractLineReader reader(pool_->models_, options, prepared, lines,
-                               request.cancellation);
+    TesseractLineReader reader(pool_->models_, options, prepared, lines, request.cancellation);
     const std::vector<ChosenLine> chosen = chooseLines(reader, crop, plan, request.cancellation);
     if (request.cancellation.cancelled()) return std::nullopt;
     if (!chosen.empty()) lastScript_ = mainScript(chosen);
