@@ -9,7 +9,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from sway_session import CAPTURE_KEYS, OUTPUTS, OUTPUT_SIZE, SwaySession  # noqa: E402
+from sway_session import CAPTURE_KEYS, OUTPUTS, SwaySession  # noqa: E402
 from harness import check, wait_until, RECOGNITION_TIMEOUT, UI_TIMEOUT  # noqa: E402
 
 OVERLAY = "^Quillet selection"
@@ -40,9 +40,10 @@ def wait_overlays(s, what, started):
     by_output = {w["output"]: w for w in found}
     check(sorted(by_output) == sorted(name for name, _ in OUTPUTS),
           f"{what}: one overlay on each output ({sorted(by_output)})")
-    for name, x in OUTPUTS:
+    layout = {o["name"]: o["rect"] for o in s.outputs()}
+    for name, _ in OUTPUTS:
         rect = by_output[name]["rect"]
-        check(by_output[name]["fullscreen"] == 1 and (rect["x"], rect["width"]) == (x, OUTPUT_SIZE[0]),
+        check(by_output[name]["fullscreen"] == 1 and rect == layout[name],
               f"{what}: the overlay on {name} is full screen there ({rect})")
     # The background is (64, 64, 64); dimmed by a quarter of black it is 48.
     wait_until(lambda: all(max(dimmed(s, name, 5, 5)) < 60 for name, _ in OUTPUTS),
@@ -133,6 +134,24 @@ def main():
         log = s.app_log()
         check("grabbing the mouse" not in log, "no pointer-grab complaints in the log")
         check("did not take the text" not in log, "sway confirmed the clipboard every time")
+
+        # A turned or flipped output hands over its buffer turned against the layout: the
+        # picture must be turned back, or the text under the drag is not what is read.
+        for transform in ("90", "270", "flipped-90", "flipped-180"):
+            s.swaymsg(f"output {OUTPUTS[1][0]} transform {transform}")
+            wait_until(lambda: next(o for o in s.outputs() if o["name"] == OUTPUTS[1][0])
+                       ["transform"] == transform, timeout=UI_TIMEOUT,
+                       what=f"the second output turned {transform}")
+            s.swaymsg(f'[title="^e2e text right$"] move absolute position {OUTPUTS[1][1] + 100} 400')
+            wait_until(lambda: s.windows("^e2e text right$")[0]["rect"]["y"] == 400,
+                       timeout=UI_TIMEOUT, what="the text window in place")
+            turned = s.windows("^e2e text right$")[0]["rect"]
+            capture(s, by_command, selection_around(turned), " ".join(RIGHT_LINES),
+                    f"the second output turned {transform}")
+        s.swaymsg(f"output {OUTPUTS[1][0]} transform normal")
+        s.swaymsg(f'[title="^e2e text right$"] move absolute position {OUTPUTS[1][1] + 300} 250')
+        wait_until(lambda: s.windows("^e2e text right$")[0]["rect"]["y"] == 250,
+                   timeout=UI_TIMEOUT, what="the text window back in place")
 
         # Clipboard and result window: the window opens under the selection, on its output.
         s.stop_app()

@@ -202,8 +202,13 @@ class SwaySession:
                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
             if self.pointer.stdout.readline().strip() != "ready":
                 raise Failure("the virtual pointer did not start")
-            width = max(x for _, x in OUTPUTS) + OUTPUT_SIZE[0]
-            self._pointer_command(f"extent {width} {OUTPUT_SIZE[1]}")
+            self.pointer_extent = None
+        # Absolute positions are fractions of the layout, whose size changes with the outputs.
+        rects = [o["rect"] for o in self.outputs()]
+        extent = (max(r["x"] + r["width"] for r in rects), max(r["y"] + r["height"] for r in rects))
+        if extent != self.pointer_extent:
+            self._pointer_command(f"extent {extent[0]} {extent[1]}")
+            self.pointer_extent = extent
         return self.pointer
 
     def _pointer_command(self, command):
@@ -214,10 +219,10 @@ class SwaySession:
             raise Failure(f"the virtual pointer did not take {command!r}")
 
     def pointer_to(self, x, y):
-        self._pointer()
         self._pointer_command(f"move {int(x)} {int(y)}")
 
     def drag(self, x1, y1, x2, y2, steps=8):
+        self._pointer()
         self.pointer_to(x1, y1)
         self._pointer_command("press")
         for i in range(1, steps + 1):

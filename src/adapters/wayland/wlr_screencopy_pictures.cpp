@@ -6,6 +6,8 @@
 
 #include <wayland-client.h>
 
+#include <QTransform>
+
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -31,6 +33,7 @@ struct Output {
     std::string name;
     int x = 0;
     int y = 0;
+    std::int32_t transform = WL_OUTPUT_TRANSFORM_NORMAL;
 };
 
 // One frame being copied: the buffer the compositor asked for, then its answer.
@@ -130,7 +133,23 @@ void xdgDescription(void*, zxdg_output_v1*, const char*) {}
 const zxdg_output_v1_listener kXdgOutputListener = {xdgPosition, xdgSize, xdgDone, xdgName,
                                                     xdgDescription};
 
-QImage pictureOf(const Frame& f) {
+void outputGeometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                    std::int32_t, const char*, const char*, std::int32_t transform) {
+    static_cast<Output*>(data)->transform = transform;
+}
+void outputMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {}
+void outputDone(void*, wl_output*) {}
+void outputScale(void*, wl_output*, std::int32_t) {}
+void outputName(void*, wl_output*, const char*) {}
+void outputDescription(void*, wl_output*, const char*) {}
+
+const wl_output_listener kOutputListener = {outputGeometry, outputMode, outputDone,
+                                            outputScale,    outputName, outputDescription};
+
+// The frame as the layout shows it. The compositor copies the output's buffer, which a rotated
+// or flipped output holds turned against the layout: the output's transform (a turn of 90
+// degrees per step, then for the flipped ones a mirror left to right) is undone here.
+QImage pictureOf(const Frame& f, std::int32_t transform) {
     if (f.state != Frame::State::ready) return {};
     QImage image(static_cast<const uchar*>(f.data), f.width, f.height, f.stride,
                  qtFormat(f.format));
@@ -138,6 +157,9 @@ QImage pictureOf(const Frame& f) {
     QImage copy = (f.flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT) ? image.mirrored(false, true)
                                                                       : image.copy();
     if (copy.format() != QImage::Format_RGB32) copy = copy.convertToFormat(QImage::Format_RGB32);
+    const int quarterTurns = transform & 3;
+    if (quarterTurns != 0) copy = copy.transformed(QTransform().rotate(90.0 * quarterTurns));
+    if (transform >= WL_OUTPUT_TRANSFORM_FLIPPED) copy = copy.mirrored(true, false);
     return copy;
 }
 
@@ -230,6 +252,7 @@ void registryGlobal(void* data, wl_registry* registry, std::uint32_t name, const
         o->globalName = name;
         o->output = static_cast<wl_output*>(
             wl_registry_bind(registry, name, &wl_output_interface, kOutputVersion));
+        wl_output_add_listener(o->output, &kOutputListener, o.get());
         c->outputs.push_back(std::move(o));
     } else if (kind == wl_shm_interface.name) {
         c->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
@@ -283,9 +306,11 @@ std::vector<QImage> WlrScreencopyPictures::take(const QList<QScreen*>& screens) 
     }
     c.describeOutputs();
     std::vector<std::unique_ptr<Frame>> frames(pictures.size());
+    std::vector<std::int32_t> transforms(pictures.size(), WL_OUTPUT_TRANSFORM_NORMAL);
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         const Output* output = c.outputFor(screens[static_cast<qsizetype>(i)]);
         if (!output) continue;
+        transforms[i] = output->transform;
         auto f = std::make_unique<Frame>();
         f->shm = c.shm;
         f->frame = zwlr_screencopy_manager_v1_capture_output(c.screencopy, 0, output->output);
@@ -297,7 +322,7 @@ std::vector<QImage> WlrScreencopyPictures::take(const QList<QScreen*>& screens) 
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         if (!frames[i]) continue;
         QScreen* screen = screens[static_cast<qsizetype>(i)];
-        pictures[i] = preparedPicture(pictureOf(*frames[i]), screen->geometry());
+        pictures[i] = preparedPicture(pictureOf(*frames[i], transforms[i]), screen->geometry());
         if (pictures[i].isNull())
             log_.write("Quillet: no picture of screen " + screen->name().toStdString());
     }
