@@ -287,13 +287,28 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     for (std::size_t i = 0; i < lines; ++i) probes.push_back({i, guess->probe});
     readings.fetch(probes);
 
-    // Every other script on the doubtful lines.
-    probes.clear();
+    // A line the guess's models (with English beside them) read surely as Latin is most likely
+    // Latin: English alone reads it first, and only if that is not sure either do the other
+    // scripts.
+    const ScriptModels* latinScript = find(scripts, Script::latin);
     std::vector<bool> doubtful(lines, false);
+    probes.clear();
     for (std::size_t i = 0; i < lines; ++i) {
         const LineReading* r = readings.get(i, guess->probe);
         doubtful[i] = !r || !sure(*r, guess->script);
+        if (doubtful[i] && latinScript && latinScript != guess && r && sure(*r, Script::latin))
+            probes.push_back({i, latinScript->probe});
+    }
+    readings.fetch(probes);
+
+    // Every other script on the doubtful lines.
+    probes.clear();
+    for (std::size_t i = 0; i < lines; ++i) {
         if (!doubtful[i]) continue;
+        if (latinScript && latinScript != guess) {
+            const LineReading* english = readings.get(i, latinScript->probe);
+            if (english && sure(*english, Script::latin)) continue;
+        }
         for (const auto& s : scripts)
             if (&s != guess) probes.push_back({i, s.probe});
     }

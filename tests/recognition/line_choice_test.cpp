@@ -260,6 +260,21 @@ TEST(LineChoiceTest, FirstGuessSavesWorkButNeverDecides) {
     }
 }
 
+// After a Cyrillic capture, Latin lines that Cyrillic's models (English beside them) read
+// surely as Latin go to English alone, not to every script.
+TEST(LineChoiceTest, LatinLinesAfterAnotherScriptAreReadByEnglishOnly) {
+    TableReader reader({{0, "rus+eng", "Downloaded 14 packages", 92},
+                        {0, "eng", "Downloaded 14 packages", 95},
+                        {1, "rus+eng", "Setting up nginx", 90},
+                        {1, "eng", "Setting up nginx", 94}});
+    RecognitionPlan plan = allScripts(Script::cyrillic);
+    plan.latinLanguages.clear();
+    EXPECT_EQ(texts(chooseLines(reader, {2, 400, {}}, plan)),
+              (std::vector<std::string>{"Downloaded 14 packages", "Setting up nginx"}));
+    for (const auto& p : reader.asked)
+        EXPECT_TRUE(p.models == "rus+eng" || p.models == "eng") << p.models;
+}
+
 TEST(LineChoiceTest, CancelledChoiceDeliversNothingAndStopsReading) {
     class CancellingReader final : public LineReader {
       public:
