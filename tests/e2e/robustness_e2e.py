@@ -133,7 +133,7 @@ def settings_folder_read_only():
             s.run_quillet("--capture")
             select_region(s, 50, 60, 460, 125)
             popup = wait_until(lambda: (s.windows(name="Recognized Text") or [None])[0],
-                               timeout=20, what="the result popup")
+                               timeout=RECOGNITION_TIMEOUT, what="the result popup")
             find_text(s, "folder text", popup)
             check(s.clipboard() == "untouched", f"popup only copied: {s.clipboard()!r}")
             check(s.app.poll() is None, "the program is still running")

@@ -1,8 +1,8 @@
 """The shutter sound as set: a capture with "Shutter sound" on is heard in the sound server's
 sink; switched off in the settings window, the next capture is silent. The sink writes what it
 plays into a pipe; sox measures the recording."""
-from harness import (Failure, PipeSink, Session, check, click_text, select_region,
-                     settings_window, wait_until)
+from harness import (RECOGNITION_TIMEOUT, Failure, PipeSink, Session, check, click_text,
+                     select_region, settings_window, wait_until)
 
 LOUD = 0.1  # peak amplitude of the shutter sound is far above this (full scale is 1)
 QUIET = 0.002  # a silent sink records exact zeros
@@ -17,7 +17,7 @@ def capture(s, sink, sentinel):
     r = s.run_quillet("--capture")
     check(r.returncode == 0, f"quillet --capture exited {r.returncode}: {r.stderr}")
     select_region(s, 50, 60, 460, 125)
-    wait_until(lambda: "shutter" in (s.clipboard() or ""), timeout=20,
+    wait_until(lambda: "shutter" in (s.clipboard() or ""), timeout=RECOGNITION_TIMEOUT,
                what="the recognised text on the clipboard")
     return start
 

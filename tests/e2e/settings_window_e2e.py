@@ -8,9 +8,9 @@ import shutil
 import signal
 import subprocess
 
-from harness import (BUILD_DIR, QUILLET, UI_TIMEOUT, Failure, Session, TextWindow, WindowImage,
-                     check, checkbox_checked, click_text, find_text, settings_window,
-                     start_program, tray_menu_choose, wait_until)
+from harness import (BUILD_DIR, QUILLET, RECOGNITION_TIMEOUT, UI_TIMEOUT, Failure, Session,
+                     TextWindow, WindowImage, check, checkbox_checked, click_text, find_text,
+                     settings_window, start_program, tray_menu_choose, wait_until)
 
 SEGMENTS = ("Clipboard Only", "Popup Only", "Both")
 TOGGLES = ("Shutter sound", "Show notification when copied", "Enable global hotkey",
@@ -127,7 +127,7 @@ def changes_survive_a_restart():
         s.xdotool("key", "super+shift+o")
         wait_until(s.overlay_windows, what="the shortcut to show the overlay")
         s.drag(70, 70, 420, 125)
-        popup = wait_until(lambda: (popup_windows(s) or [None])[0], timeout=20,
+        popup = wait_until(lambda: (popup_windows(s) or [None])[0], timeout=RECOGNITION_TIMEOUT,
                            what="the result popup")
         find_text(s, "popup text", popup)
         check(s.clipboard() == "left alone", f"popup only changed the clipboard: {s.clipboard()!r}")
