@@ -45,6 +45,11 @@ LineReading readLineAs(Api& api, tesseract::PageSegMode mode, const GreyImage& i
     api.SetPageSegMode(mode);
     setImage(api, image);
     if (api.Recognize(nullptr) == 0) {
+        // Words follow one another in the line's text either after a space or directly: the
+        // Korean model reports syllables of one word as words of their own, which join.
+        std::unique_ptr<char[]> lineText(api.GetUTF8Text());
+        const std::string line = lineText ? lineText.get() : "";
+        std::size_t at = 0;
         std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
         if (it) {
             do {
@@ -58,6 +63,21 @@ LineReading readLineAs(Api& api, tesseract::PageSegMode mode, const GreyImage& i
                 w.confidence = it->Confidence(tesseract::RIL_WORD);
                 w.left = static_cast<int>(left / scale) + offset;
                 w.right = static_cast<int>(right / scale) + offset;
+                const std::size_t found = line.find(w.text, at);
+                const bool joined =
+                    found != std::string::npos && found == at && !reading.words.empty() && at > 0;
+                if (found != std::string::npos) at = found + w.text.size();
+                if (joined) {
+                    // One word of both, as confident as its characters on average.
+                    WordReading& last = reading.words.back();
+                    const auto a = static_cast<float>(last.text.size());
+                    const auto b = static_cast<float>(w.text.size());
+                    last.confidence = (last.confidence * a + w.confidence * b) / (a + b);
+                    last.text += w.text;
+                    last.left = std::min(last.left, w.left);
+                    last.right = std::max(last.right, w.right);
+                    continue;
+                }
                 reading.words.push_back(std::move(w));
             } while (it->Next(tesseract::RIL_WORD));
         }
