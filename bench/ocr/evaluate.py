@@ -247,7 +247,11 @@ def main():
                 load = run["meta"].get("model_load_s", 0)
                 cells.append(f"{ms(quantile(t, .5))} / {ms(quantile(t, .95))}")
                 tl = [x - load for x in t]
-                cells.append(f"{ms(quantile(tl, .5))} / {ms(quantile(tl, .95))}")
+                # Loading measured on a busier machine than the crops were: no estimate.
+                if tl and quantile(tl, .5) < 0:
+                    cells.append("- (loading slower than a crop)")
+                else:
+                    cells.append(f"{ms(quantile(tl, .5))} / {ms(quantile(tl, .95))}")
             else:
                 for run_name in ("1core", "4cores"):
                     run = runs[rec].get(run_name)
