@@ -5,6 +5,7 @@
 #include <tesseract/resultiterator.h>
 
 #include <malloc.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -152,7 +153,18 @@ class TesseractEngine::Pool {
 
     static std::size_t threadsFor(const Options& options) {
         if (options.threads > 0) return options.threads;
-        return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+        return std::clamp<std::size_t>(usableCores(), 1, 4);
+    }
+
+    // The cores this process may run on: a CPU affinity (taskset, a container's cpuset) can
+    // allow fewer than the machine has, and workers beyond them only cost model memory.
+    static std::size_t usableCores() {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+            return static_cast<std::size_t>(CPU_COUNT(&allowed));
+        }
+        return std::thread::hardware_concurrency();
     }
 
     ModelPool<Api> models_;
