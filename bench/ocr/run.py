@@ -34,9 +34,9 @@ def log(*args):
     print(*args, file=sys.stderr, flush=True)
 
 
-def cpu_list(spec):
+def cpu_list(cpus_text):
     cpus = []
-    for part in spec.split(","):
+    for part in cpus_text.split(","):
         lo, _, hi = part.partition("-")
         cpus += list(range(int(lo), int(hi or lo) + 1))
     return cpus

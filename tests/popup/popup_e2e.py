@@ -69,6 +69,17 @@ class Popup:
         self.child.wait(5)
 
 
+def hidden_until_outside_click(s, p, frame, outside, hidden_what, inside_what):
+    """A closed panel is only hidden: a click into its last frame keeps it, the next click
+    outside (`outside` px beyond its bottom-right corner) finishes the dismissal."""
+    check(p.state() == {"panel": "1", "monitors": "1", "visible": "0"}, hidden_what)
+    p.click_handled(frame[0] + 100, frame[1] + 100)
+    check(p.state()["panel"] == "1", inside_what)
+    click(s, frame[0] + frame[2] + outside, frame[1] + outside)
+    wait_until(lambda: p.state()["panel"] == "0", what="the outside click after a close")
+    check(True, "the next outside click finishes the dismissal")
+
+
 def is_viewable(s, wid):
     return "IsViewable" in s.x("xwininfo", "-id", str(wid), check=False)
 
@@ -171,13 +182,8 @@ def without_window_manager():
         g = s.geometry(wid)
         p.command("close")
         wait_until(lambda: not is_viewable(s, wid), what="the close")
-        check(p.state() == {"panel": "1", "monitors": "1", "visible": "0"},
-              "closing only hides the panel")
-        p.click_handled(g[0] + 100, g[1] + 100)
-        check(p.state()["panel"] == "1", "a click inside the last frame keeps it")
-        click(s, g[0] + g[2] + 50, g[1] + 50)
-        wait_until(lambda: p.state()["panel"] == "0", what="the outside click after a close")
-        check(True, "the next outside click finishes the dismissal")
+        hidden_until_outside_click(s, p, g, 50, "closing only hides the panel",
+                                   "a click inside the last frame keeps it")
 
         # The middle button does not dismiss (it is handled before the click into the closed
         # panel's last frame that follows it); a right click outside does.
@@ -242,13 +248,8 @@ def with_window_manager():
         # click.
         click(s, f[0] + f[2] - 11, f[1] + 11)
         wait_until(lambda: p.state()["visible"] == "0", what="the close button")
-        check(p.state() == {"panel": "1", "monitors": "1", "visible": "0"},
-              "the close button only hides the panel")
-        p.click_handled(f[0] + 100, f[1] + 100)
-        check(p.state()["panel"] == "1", "a click inside the closed panel's last frame keeps it")
-        click(s, f[0] + f[2] + 60, f[1] + 60)
-        wait_until(lambda: p.state()["panel"] == "0", what="the outside click after a close")
-        check(True, "the next outside click finishes the dismissal")
+        hidden_until_outside_click(s, p, f, 60, "the close button only hides the panel",
+                                   "a click inside the closed panel's last frame keeps it")
 
         # Escape under the window manager: the popup has the keyboard focus once the window
         # manager has given it (its _NET_ACTIVE_WINDOW).
