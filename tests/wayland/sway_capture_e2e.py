@@ -3,13 +3,16 @@ binding each bring up a full-screen overlay on every output, a drag on either ou
 text under it on the clipboard (read back with wl-paste), and the overlays are gone after;
 Escape cancels; a click on the tray icon (through a test StatusNotifierWatcher) captures too,
 and its icon shows the checkmark once sway has confirmed the clipboard.
-With the result window on, it opens under the selection on that output and Escape closes it."""
+With the result window on, it opens under the selection on that output and Escape closes it.
+With the second output scaled (2, then 1.5) beside the first at 1, the frozen picture on it is
+its screen exactly, pixel for pixel (dimmed), the text under a drag there is read, and the
+result window opens under the selection."""
 import os
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from sway_session import CAPTURE_KEYS, OUTPUTS, SwaySession  # noqa: E402
+from sway_session import CAPTURE_KEYS, OUTPUT_SIZE, OUTPUTS, SwaySession  # noqa: E402
 from harness import check, wait_until, RECOGNITION_TIMEOUT, UI_TIMEOUT  # noqa: E402
 
 OVERLAY = "^Quillet selection"
@@ -23,15 +26,21 @@ def overlays(s):
     return found if len(found) == len(OUTPUTS) else None
 
 
-def dimmed(s, output, x, y):
-    """Whether the pixel at output-local (x, y) of `output` is darker than the background."""
+def output_pixels(s, output):
+    """The output's picture in its own pixels: (width, height, RGB bytes)."""
     path = s.screenshot(os.path.join(s.tmp, f"probe-{output}.ppm"), output)
     with open(path, "rb") as f:
         data = f.read()
     header = data.split(b"\n", 3)
-    width = int(header[1].split()[0])
+    width, height = map(int, header[1].split())
     offset = len(b"\n".join(header[:3])) + 1
-    r, g, b = data[offset + 3 * (y * width + x): offset + 3 * (y * width + x) + 3]
+    return width, height, data[offset:]
+
+
+def dimmed(s, output, x, y):
+    """The pixel at output-local (x, y) of `output`."""
+    width, _, data = output_pixels(s, output)
+    r, g, b = data[3 * (y * width + x): 3 * (y * width + x) + 3]
     return r, g, b
 
 
@@ -66,13 +75,15 @@ def selection_around(rect):
     return left, top, right + (right - left) % 2, bottom
 
 
-def capture(s, trigger, selection, expected, what):
+def capture(s, trigger, selection, expected, what, while_up=None):
     marker = "before " + what
     s.set_clipboard(marker)
     wait_until(lambda: s.clipboard() == marker, timeout=UI_TIMEOUT, what="the marker on the clipboard")
     started = time.monotonic()
     trigger()
     wait_overlays(s, what, started)
+    if while_up:
+        while_up()
     s.drag(*selection)
     text = wait_until(lambda: (lambda t: t if t not in (None, marker) else None)(s.clipboard()),
                       timeout=RECOGNITION_TIMEOUT, what=f"{what}: the text on the clipboard")
@@ -173,6 +184,69 @@ def main():
         wait_until(lambda: not s.windows(POPUP), timeout=UI_TIMEOUT,
                    what="Escape to close the result window")
         print("ok: Escape closes the result window", flush=True)
+
+        # HiDPI beside a first output at scale 1: the second one at 2, then at 1.5.
+        for scale in (2.0, 1.5):
+            scaled_capture(s, by_command, scale)
+
+
+def frozen_like_the_screen(before, overlay, box, what):
+    """Every pixel of `box` (x, y, width, height in output pixels) on the overlay is the
+    screen's pixel dimmed by a quarter of black: the frozen picture is drawn at the output's
+    own resolution, in place, neither blurred nor shifted."""
+    width, _, a = before
+    _, _, b = overlay
+    x0, y0, w, h = box
+    worst = 0
+    for y in range(y0, y0 + h):
+        row = 3 * (y * width + x0)
+        for i in range(row, row + 3 * w):
+            worst = max(worst, abs(a[i] * 3 / 4 - b[i]))
+    check(worst <= 2, f"{what}: the overlay shows the screen dimmed, pixel for pixel "
+          f"(largest difference {worst:.1f})")
+
+
+def scaled_capture(s, by_command, scale):
+    name, x = OUTPUTS[1]
+    s.swaymsg(f"output {name} scale {scale}")
+    wait_until(lambda: next(o for o in s.outputs() if o["name"] == name)["scale"] == scale,
+               timeout=UI_TIMEOUT, what=f"{name} at scale {scale}")
+    # High on the output, so that the result window fits under the selection.
+    s.swaymsg(f'[title="^e2e text right$"] move absolute position {x + 60} 30')
+    wait_until(lambda: s.windows("^e2e text right$")[0]["rect"]["y"] == 30,
+               timeout=UI_TIMEOUT, what="the text window in place")
+    rect = s.windows("^e2e text right$")[0]["rect"]
+    what = f"the second output at scale {scale}"
+    check(s.windows("^e2e text right$")[0]["output"] == name, f"{what}: the text window is on it")
+    before = output_pixels(s, name)
+    check(before[0] == OUTPUT_SIZE[0], f"{what}: its picture is {before[0]} pixels wide")
+    # The text window and its surroundings, in the output's pixels.
+    box = (int((rect["x"] - 20 - x) * scale), int((rect["y"] - 20) * scale),
+           int((rect["width"] + 40) * scale), int((rect["height"] + 40) * scale))
+    selection = selection_around(rect)
+    capture(s, by_command, selection, " ".join(RIGHT_LINES), what,
+            while_up=lambda: frozen_like_the_screen(before, output_pixels(s, name), box, what))
+    popup_under(s, selection, name, what)
+    # Text on the first output, at scale 1, reads as before.
+    selection = selection_around(s.windows("^e2e text left$")[0]["rect"])
+    what = f"the first output beside one at scale {scale}"
+    capture(s, by_command, selection, " ".join(LEFT_LINES), what)
+    popup_under(s, selection, OUTPUTS[0][0], what)
+
+
+def popup_under(s, selection, output, what):
+    """The result window opens under the middle of the selection on `output`; Escape closes it."""
+    wait_until(lambda: s.windows(POPUP), timeout=RECOGNITION_TIMEOUT, what="the result window")
+    left_edge, _, right_edge, bottom = selection
+    wanted = ((left_edge + right_edge) // 2, bottom + 8)
+    wait_until(lambda: (lambda r: (r["x"], r["y"]) == wanted)(s.windows(POPUP)[0]["rect"]),
+               timeout=UI_TIMEOUT, what=f"{what}: the result window at {wanted}")
+    check(s.windows(POPUP)[0]["output"] == output, f"{what}: the result window is on {output}")
+    wait_until(lambda: s.windows(POPUP)[0]["focused"], timeout=UI_TIMEOUT,
+               what="the result window to have the keyboard")
+    s.press_keys("Escape")
+    wait_until(lambda: not s.windows(POPUP), timeout=UI_TIMEOUT,
+               what="Escape to close the result window")
 
 
 if __name__ == "__main__":
