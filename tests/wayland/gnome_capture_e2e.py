@@ -1,0 +1,184 @@
+"""Capture on a real headless gnome-shell, where the screen pictures come from the desktop
+portal (xdg-desktop-portal with its GNOME backend) and mutter keeps a selection only from the
+client with the keyboard focus.
+
+- Allowed: the first `quillet --capture` makes GNOME ask "Allow Applications to Take
+  Screenshots?"; a click on Allow stores the answer, and the selection then opens by itself
+  on the portal's picture, full screen, focused and dimmed; a drag over a text window leaves
+  the text on the clipboard once the overlay has closed (read with wl-paste). A later capture
+  asks nothing; so does a click on the tray icon (through a test StatusNotifierWatcher), whose
+  icon shows the checkmark once mutter has confirmed the clipboard; the portal's picture
+  files are gone; Escape cancels a capture and leaves the clipboard alone.
+- Refused: a click on Deny gives the refusal's message at once and opens no selection; the
+  program answers while the question is open and after; with the refusal stored, a later
+  capture is refused at once without a question."""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(__file__))
+from gnome_session import KEY_ESCAPE, SKIP, GnomeSession, unavailable  # noqa: E402
+from harness import (Failure, check, run_checks, wait_until, RECOGNITION_TIMEOUT,  # noqa: E402
+                     UI_TIMEOUT)
+
+OVERLAY = "^Quillet selection"
+LINES = ["Invoice total due Friday"]
+QUESTION = "the portal's question"
+REFUSED = "Quillet: screenshots were refused"
+COPIED = "io.github.quillet.Quillet-checkmark.circle.fill-symbolic"
+ERROR = "io.github.quillet.Quillet-exclamationmark.triangle-symbolic"
+# A spot of the desktop's background that no window of the test covers.
+BACKGROUND_SPOT = (120, 900)
+
+
+def start(s):
+    s.write_settings(outputMode="clipboard", shutterSound="false")
+    window = s.show_text_window(LINES, 400, 300)
+    rect = s.windows("^e2e text$")[0]["rect"]
+    return window, rect
+
+
+def question_buttons(s):
+    buttons = {b["label"]: b for b in s.call("dialogButtons")}
+    return buttons if {"Allow", "Deny"} <= set(buttons) else None
+
+
+def answer_question(s, label):
+    buttons = wait_until(lambda: question_buttons(s), timeout=UI_TIMEOUT, what=QUESTION)
+    b = buttons[label]
+    s.click(round(b["x"] + b["width"] / 2), round(b["y"] + b["height"] / 2))
+    wait_until(lambda: not question_buttons(s), timeout=UI_TIMEOUT, what=f"{QUESTION} to close")
+
+
+def wait_overlay(s, what, background):
+    found = wait_until(lambda: s.windows(OVERLAY), timeout=UI_TIMEOUT, what=f"{what}: the overlay")
+    check(len(found) == 1, f"{what}: one overlay on the one monitor ({len(found)})")
+    overlay = wait_until(lambda: (lambda w: w if w and w[0]["focused"] else None)(s.windows(OVERLAY)),
+                         timeout=UI_TIMEOUT, what=f"{what}: the overlay focused")[0]
+    check(overlay["fullscreen"] and overlay["rect"] == {"x": 0, "y": 0, "width": 1920,
+                                                        "height": 1080},
+          f"{what}: the overlay is full screen ({overlay['rect']})")
+
+    def dimmed():
+        now = s.pixel(s.screenshot("probe"), *BACKGROUND_SPOT)
+        return all(n <= 0.85 * b + 2 for n, b in zip(now, background)) and now
+
+    now = wait_until(dimmed, timeout=UI_TIMEOUT, what=f"{what}: the screen dimmed")
+    check(True, f"{what}: the screen is dimmed under the overlay ({background} -> {now})")
+
+
+def selection_around(rect):
+    left, top = rect["x"] - 8, rect["y"] - 8
+    return left, top, rect["x"] + rect["width"] + 8, rect["y"] + rect["height"] + 8
+
+
+def capture(s, rect, what, background):
+    wait_overlay(s, what, background)
+    s.drag(*selection_around(rect))
+    # mutter keeps a selection only from the focused client: the text is read back after the
+    # overlay, which had the focus when the text was set, is gone.
+    wait_until(lambda: not s.windows(OVERLAY), timeout=RECOGNITION_TIMEOUT,
+               what=f"{what}: the overlay to close")
+    text = wait_until(lambda: (lambda t: t if t and t.startswith("Invoice") else None)(s.clipboard()),
+                      timeout=RECOGNITION_TIMEOUT, what=f"{what}: the text on the clipboard")
+    check(text.strip() == " ".join(LINES), f"{what}: the clipboard holds {text!r}")
+
+
+def set_marker(s, marker):
+    s.set_clipboard(marker)
+    wait_until(lambda: s.clipboard() == marker, timeout=UI_TIMEOUT, what="the marker on the clipboard")
+
+
+def allowed():
+    with GnomeSession() as s:
+        s.start_tray_watcher()
+        _, rect = start(s)
+        background = s.pixel(s.screenshot("before"), *BACKGROUND_SPOT)
+        set_marker(s, "before the question")
+        check(s.screenshot_permission() is None, "nothing is stored for screenshots yet")
+        s.start_app("--capture")
+        wait_until(lambda: question_buttons(s), timeout=UI_TIMEOUT, what=QUESTION)
+        check(not s.windows(OVERLAY), "no selection while the question is open")
+        answer_question(s, "Allow")
+        wait_until(lambda: s.screenshot_permission() == "yes", timeout=UI_TIMEOUT,
+                   what="the answer in the permission store")
+        check(True, "the answer is stored as 'yes'")
+        capture(s, rect, "the capture after Allow", background)
+
+        set_marker(s, "before the second capture")
+        r = s.run_quillet("--capture")
+        if r.returncode != 0:
+            raise Failure(f"quillet --capture exited {r.returncode}: {r.stderr}")
+        capture(s, rect, "a later quillet --capture", background)
+        check(not question_buttons(s), "a later capture asks nothing")
+
+        # A click on the tray icon captures too, and the icon shows the checkmark only once
+        # mutter has confirmed the clipboard to the program.
+        items = wait_until(s.tray_items, timeout=UI_TIMEOUT, what="the tray icon")
+        icons, stop = s.watch_tray_icon(*items[0])
+        set_marker(s, "before a tray click")
+        s.click_tray(*items[0])
+        capture(s, rect, "a tray click", background)
+        wait_until(lambda: COPIED in icons, timeout=UI_TIMEOUT, what="the copied checkmark")
+        stop.set()
+        check(ERROR not in icons, f"the tray icon showed the checkmark and no error ({icons})")
+
+        # The portal saved each picture into the user's home folder for the program alone.
+        left = [os.path.join(d, f) for d, _, files in os.walk(s.env["HOME"]) for f in files
+                if f.lower().endswith(".png")]
+        check(not left, f"no portal picture is left in the home folder ({left})")
+
+        set_marker(s, "before a cancel")
+        s.run_quillet("--capture")
+        wait_overlay(s, "a capture cancelled with Escape", background)
+        s.press_key(KEY_ESCAPE)
+        wait_until(lambda: not s.windows(OVERLAY), timeout=UI_TIMEOUT, what="Escape to close the overlay")
+        check(s.clipboard() == "before a cancel", "Escape closed the overlay and left the clipboard")
+
+        log = s.app_log()
+        for fault, what in (("did not take the text", "mutter took the text every time"),
+                            ("desktop portal", "the portal answered every request")):
+            check(fault not in log, what if fault not in log else f"{what}: {log}")
+
+
+def refused():
+    with GnomeSession() as s:
+        start(s)
+        s.start_app("--capture")
+        wait_until(lambda: question_buttons(s), timeout=UI_TIMEOUT, what=QUESTION)
+        # The program is not held up by the open question.
+        r = s.run_quillet("--settings")
+        if r.returncode != 0:
+            raise Failure(f"quillet --settings exited {r.returncode}: {r.stderr}")
+        wait_until(lambda: s.windows("^Quillet Settings"), timeout=UI_TIMEOUT,
+                   what="the settings window while the question is open")
+        check(True, "the settings open while the question is open")
+        answer_question(s, "Deny")
+        wait_until(lambda: REFUSED in s.app_log(), timeout=UI_TIMEOUT, what="the refusal's message")
+        check(s.screenshot_permission() == "no", "the refusal is stored as 'no'")
+        check(not s.windows(OVERLAY), "a refusal opens no selection")
+
+        # With the refusal stored, the portal refuses at once and asks nothing.
+        asked = s.app_log().count(REFUSED)
+        started = time.monotonic()
+        r = s.run_quillet("--capture")
+        if r.returncode != 0:
+            raise Failure(f"quillet --capture exited {r.returncode}: {r.stderr}")
+        wait_until(lambda: s.app_log().count(REFUSED) > asked, timeout=UI_TIMEOUT,
+                   what="the stored refusal's message")
+        print(f"measure: a stored refusal said {time.monotonic() - started:.3f} s after the request",
+              flush=True)
+        check(not question_buttons(s) and not s.windows(OVERLAY),
+              "a stored refusal asks nothing and opens no selection")
+
+
+def main():
+    why = unavailable()
+    if why:
+        print(f"SKIP: {why}", flush=True)
+        sys.exit(SKIP)
+    run_checks(allowed, refused)
+
+
+if __name__ == "__main__":
+    main()

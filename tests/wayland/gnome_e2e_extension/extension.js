@@ -1,0 +1,90 @@
+// Loaded only into the throwaway gnome-shell of the end-to-end tests (tests/wayland/
+// gnome_session.py). The tests look at windows, move them and drive a pointer and a keyboard
+// through org.gnome.Shell.Eval, which the shell answers only in its unsafe mode; the helpers
+// below are what they call. A new session starts in the overview, where no application
+// window is shown or takes input, so the overview is left once the shell has started.
+const { Clutter, GLib, St } = imports.gi;
+const Main = imports.ui.main;
+
+let pointer = null;
+let keyboard = null;
+
+function now() {
+    return GLib.get_monotonic_time();
+}
+
+const helpers = {
+    ready() {
+        return !Main.layoutManager._startingUp && !Main.overview.visible &&
+            !Main.overview.animationInProgress;
+    },
+    windows() {
+        return global.get_window_actors().map(actor => {
+            const w = actor.meta_window;
+            const r = w.get_frame_rect();
+            return {
+                name: w.get_title(), pid: w.get_pid(), focused: w.has_focus(),
+                fullscreen: w.is_fullscreen(), monitor: w.get_monitor(),
+                rect: { x: r.x, y: r.y, width: r.width, height: r.height },
+            };
+        });
+    },
+    moveWindow(title, x, y) {
+        const found = global.get_window_actors().map(a => a.meta_window)
+            .filter(w => w.get_title() === title);
+        found.forEach(w => w.move_frame(true, x, y));
+        return found.length;
+    },
+    pointerTo(x, y) {
+        pointer.notify_absolute_motion(now(), x, y);
+        return true;
+    },
+    pointerAt() {
+        const [x, y] = global.get_pointer();
+        return { x, y };
+    },
+    button(pressed) {
+        pointer.notify_button(now(), Clutter.BUTTON_PRIMARY,
+            pressed ? Clutter.ButtonState.PRESSED : Clutter.ButtonState.RELEASED);
+        return true;
+    },
+    key(keyval, pressed) {
+        keyboard.notify_keyval(now(), keyval,
+            pressed ? Clutter.KeyState.PRESSED : Clutter.KeyState.RELEASED);
+        return true;
+    },
+    // The buttons of the shell's open modal dialogs (the portal's questions among them):
+    // label and the rectangle on the screen.
+    dialogButtons() {
+        const found = [];
+        const walk = actor => {
+            if (actor instanceof St.Button && actor.visible && actor.label) {
+                const [x, y] = actor.get_transformed_position();
+                const [width, height] = actor.get_transformed_size();
+                found.push({ label: actor.label, x, y, width, height });
+            }
+            actor.get_children().forEach(walk);
+        };
+        walk(Main.layoutManager.modalDialogGroup);
+        return found;
+    },
+};
+
+function init() {}
+
+function enable() {
+    global.context.unsafe_mode = true;
+    const seat = Clutter.get_default_backend().get_default_seat();
+    pointer = seat.create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
+    keyboard = seat.create_virtual_device(Clutter.InputDeviceType.KEYBOARD_DEVICE);
+    globalThis.quilletE2e = helpers;
+    if (Main.layoutManager._startingUp)
+        Main.layoutManager.connect('startup-complete', () => Main.overview.hide());
+    else
+        Main.overview.hide();
+}
+
+function disable() {
+    delete globalThis.quilletE2e;
+    pointer = keyboard = null;
+}

@@ -1,0 +1,375 @@
+"""A private headless gnome-shell session for end-to-end tests of the real program on GNOME.
+
+gnome-shell runs as a Wayland display server on one virtual monitor, without Xwayland, with
+its own session bus (where the desktop portal and its GNOME backend start on demand), a
+private system bus standing in for the machine's and its own XDG directories. Like sway it
+refuses to run as root: a test run as root (CI) runs it as a throwaway user (see
+sway_session.ThrowawayUser).
+
+The tests see and drive the shell through org.gnome.Shell.Eval: a small extension of the tests
+(gnome_e2e_extension/) turns on the shell's unsafe mode, leaves the overview the shell starts
+in, and offers helpers for the window list, moving windows, and a virtual pointer and keyboard
+(mutter's own virtual input devices, as its remote-desktop service uses). Screen pictures for
+the test come from org.gnome.Shell.Screenshot, open to the test in that mode. Everything it
+starts is stopped on exit, and nothing of the throwaway user outlives the session.
+"""
+import ast
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
+from harness import Failure, stop_process, wait_until  # noqa: E402
+from sway_session import SwaySession, ThrowawayUser  # noqa: E402
+
+QUILLET = os.path.abspath(os.environ.get("QUILLET_BIN", "build/src/quillet"))
+BUILD_DIR = os.path.abspath(os.environ.get("QUILLET_BUILD_DIR", "build"))
+MONITOR = (1920, 1080)
+EXTENSION = "quillet-e2e@tests.quillet"
+EXTENSION_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gnome_e2e_extension")
+SKIP = 77  # ctest's SKIP_RETURN_CODE for this lane
+KEY_ESCAPE = 0xFF1B
+
+SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path={socket}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow own="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+  </policy>
+</busconfig>
+"""
+
+
+def unavailable():
+    """Why this machine cannot run the lane at all, or None. Only a missing gnome-shell, or
+    one whose extension system the test extension was not written for, counts."""
+    if not shutil.which("gnome-shell"):
+        return "gnome-shell is not installed"
+    out = subprocess.run(["gnome-shell", "--version"], capture_output=True, text=True).stdout
+    m = re.search(r"(\d+)\.", out)
+    if not m or int(m.group(1)) != 43:
+        return f"the test extension is for gnome-shell 43, not {out.strip()!r}"
+    return None
+
+
+def gvariant_string(text):
+    """The string of a reply that gdbus prints as a one-string tuple, e.g. ('...',)."""
+    m = re.fullmatch(r"\((true|false), (.*)\)\s*", text, re.S)
+    if m:
+        return m.group(1) == "true", ast.literal_eval(m.group(2))
+    m = re.fullmatch(r"\((.*),\)\s*", text, re.S)
+    return True, ast.literal_eval(m.group(1)) if m else None
+
+
+class GnomeSession:
+    def __init__(self):
+        self.procs = []
+        self.app = None
+        self.log_path = None
+        self.user = ThrowawayUser()
+        try:
+            self._lay_out()
+        except BaseException:
+            self.user.remove()
+            raise
+
+    def _lay_out(self):
+        self.tmp = tempfile.mkdtemp(prefix="quillet-gnome-")
+        os.chmod(self.tmp, 0o755)
+        self.runtime = os.path.join(self.tmp, "runtime")
+        home = os.path.join(self.tmp, "home")
+        extensions = os.path.join(home, ".local", "share", "gnome-shell", "extensions")
+        for path in (self.runtime, os.path.join(home, ".config", "quillet"), extensions):
+            os.makedirs(path, mode=0o700, exist_ok=True)
+        shutil.copytree(EXTENSION_DIR, os.path.join(extensions, EXTENSION))
+        system_socket = os.path.join(self.tmp, "system_bus_socket")
+        self.system_bus_config = os.path.join(self.tmp, "system-bus.conf")
+        with open(self.system_bus_config, "w") as f:
+            f.write(SYSTEM_BUS_CONFIG.format(socket=system_socket))
+        for root, dirs, files in os.walk(self.tmp):
+            for name in dirs + files:
+                self.user.own(os.path.join(root, name))
+        self.user.own(self.tmp)
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": home,
+            "XDG_RUNTIME_DIR": self.runtime,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+            "XDG_CURRENT_DESKTOP": "GNOME",
+            "XDG_SESSION_TYPE": "wayland",
+            "DBUS_SYSTEM_BUS_ADDRESS": "unix:path=" + system_socket,
+            "OMP_THREAD_LIMIT": "1",
+            "LANG": "C.UTF-8",
+        }
+
+    # ---- lifecycle ---------------------------------------------------------------------
+    def __enter__(self):
+        try:
+            self._start_buses()
+            self._configure()
+            self._start_shell()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def close(self):
+        self.stop_app()
+        for p in reversed(self.procs):
+            stop_process(p)
+        self.procs.clear()
+        self._end_user_processes()
+        if os.environ.get("QUILLET_KEEP_TMP"):
+            print("kept", self.tmp)
+        else:
+            shutil.rmtree(self.tmp, ignore_errors=True)
+        self.user.remove()
+
+    def _user_processes(self):
+        pids = []
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    if os.stat(f"/proc/{entry}").st_uid == self.user.uid:
+                        pids.append(int(entry))
+                except FileNotFoundError:
+                    pass
+        return pids
+
+    def _end_user_processes(self):
+        """The services the session bus started (the portal, the permission store, dconf and
+        the document portal with its mount) end with the bus; whatever of the throwaway user
+        is still there after a bounded wait is ended here, by its id."""
+        if not self.user.name:
+            return
+        try:
+            wait_until(lambda: not self._user_processes(), timeout=10, what="the session to end")
+        except Failure:
+            for sig in (signal.SIGTERM, signal.SIGKILL):
+                for pid in self._user_processes():
+                    try:
+                        os.kill(pid, sig)
+                    except ProcessLookupError:
+                        pass
+                try:
+                    wait_until(lambda: not self._user_processes(), timeout=5,
+                               what="the session's last processes to end")
+                    break
+                except Failure:
+                    continue
+        doc = os.path.join(self.runtime, "doc")
+        with open("/proc/mounts") as f:
+            if any(line.split()[1] == doc for line in f if len(line.split()) > 1):
+                subprocess.run(["umount", "-l", doc], check=False, capture_output=True)
+
+    def spawn(self, args, env=None, **kw):
+        kw.setdefault("stdin", subprocess.DEVNULL)
+        p = subprocess.Popen(args, env=env or self.env, cwd=self.tmp, **self.user.popen_args(),
+                             **kw)
+        self.procs.append(p)
+        return p
+
+    def run(self, *args, check=True, timeout=30):
+        return subprocess.run(list(map(str, args)), env=self.env, cwd=self.tmp,
+                              capture_output=True, text=True, check=check, timeout=timeout,
+                              **self.user.popen_args())
+
+    def _start_buses(self):
+        system = self.spawn(["dbus-daemon", "--config-file=" + self.system_bus_config, "--nofork",
+                             "--print-address=1"], stdout=subprocess.PIPE, text=True)
+        if not system.stdout.readline().strip():
+            raise Failure("the private system bus did not start")
+        self.bus_log = open(os.path.join(self.tmp, "session-bus.log"), "w")
+        session = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                             stdout=subprocess.PIPE, stderr=self.bus_log, text=True)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = session.stdout.readline().strip()
+
+    def _configure(self):
+        for schema, key, value in (
+                ("org.gnome.shell", "enabled-extensions", f"['{EXTENSION}']"),
+                ("org.gnome.shell", "disable-user-extensions", "false"),
+                # Windows appear and go at once: no animation to wait out or look through.
+                ("org.gnome.desktop.interface", "enable-animations", "false")):
+            self.run("gsettings", "set", schema, key, value)
+
+    def _start_shell(self):
+        self.shell_log_path = os.path.join(self.tmp, "gnome-shell.log")
+        log = open(self.shell_log_path, "w")
+        self.shell = self.spawn(["gnome-shell", "--wayland", "--headless", "--no-x11",
+                                 "--virtual-monitor", f"{MONITOR[0]}x{MONITOR[1]}"],
+                                stdout=log, stderr=subprocess.STDOUT)
+
+        def display():
+            if self.shell.poll() is not None:
+                raise Failure("gnome-shell ended: " + open(self.shell_log_path).read()[-4000:])
+            found = [n for n in os.listdir(self.runtime) if re.fullmatch(r"wayland-\d+", n)]
+            return found and found[0]
+
+        self.env["WAYLAND_DISPLAY"] = wait_until(display, timeout=60, what="gnome-shell's display")
+        wait_until(lambda: display() and self.call("ready", quiet=True), timeout=90,
+                   what="gnome-shell to start, with the test extension, out of the overview")
+
+    # ---- the shell ---------------------------------------------------------------------
+    def eval(self, code, quiet=False):
+        """The value of `code` evaluated in the shell (which answers with its JSON)."""
+        r = self.run("gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
+                     "/org/gnome/Shell", "--method", "org.gnome.Shell.Eval",
+                     code, check=False)
+        ok, value = gvariant_string(r.stdout) if r.returncode == 0 else (False, r.stderr)
+        if not ok:
+            if quiet:
+                return None
+            raise Failure(f"the shell did not evaluate {code!r}: {value}")
+        return json.loads(value) if value else None
+
+    def call(self, helper, *args, quiet=False):
+        return self.eval(f"quilletE2e.{helper}({', '.join(json.dumps(a) for a in args)})",
+                         quiet=quiet)
+
+    def windows(self, title=None):
+        """Every window: name, rect, pid, monitor, fullscreen, focused."""
+        return [w for w in self.call("windows")
+                if title is None or re.search(title, w["name"] or "")]
+
+    # ---- input -------------------------------------------------------------------------
+    def pointer_to(self, x, y):
+        self.call("pointerTo", x, y)
+        wait_until(lambda: self.call("pointerAt") == {"x": int(x), "y": int(y)}, timeout=10,
+                   what=f"the pointer at {x}, {y}")
+
+    def drag(self, x1, y1, x2, y2, steps=8):
+        self.pointer_to(x1, y1)
+        self.call("button", True)
+        for i in range(1, steps + 1):
+            self.pointer_to(round(x1 + (x2 - x1) * i / steps), round(y1 + (y2 - y1) * i / steps))
+        self.call("button", False)
+
+    def click(self, x, y):
+        self.pointer_to(x, y)
+        self.call("button", True)
+        self.call("button", False)
+
+    def press_key(self, keyval):
+        self.call("key", keyval, True)
+        self.call("key", keyval, False)
+
+    # ---- pixels and clipboard ------------------------------------------------------------
+    def screenshot(self, name):
+        """The whole screen as (width, height, RGB bytes), through the shell's own service."""
+        png = os.path.join(self.runtime, name + ".png")
+        self.run("gdbus", "call", "--session", "--dest", "org.gnome.Shell.Screenshot",
+                 "--object-path", "/org/gnome/Shell/Screenshot", "--method",
+                 "org.gnome.Shell.Screenshot.Screenshot", "false", "false", png)
+        ppm = os.path.join(self.tmp, name + ".ppm")
+        subprocess.run(["convert", png, ppm], check=True, timeout=60)
+        with open(ppm, "rb") as f:
+            data = f.read()
+        header = data.split(b"\n", 3)
+        width, height = map(int, header[1].split())
+        return width, height, data[len(b"\n".join(header[:3])) + 1:]
+
+    @staticmethod
+    def pixel(picture, x, y):
+        width, _, rgb = picture
+        return tuple(rgb[3 * (y * width + x): 3 * (y * width + x) + 3])
+
+    def set_clipboard(self, text):
+        # wl-copy stays in the background to serve the text: no pipes to wait on.
+        subprocess.run(["wl-copy", "--type", "text/plain", text], env=self.env, cwd=self.tmp,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True, timeout=30,
+                       **self.user.popen_args())
+
+    def clipboard(self):
+        r = self.run("wl-paste", "--no-newline", "--type", "text/plain", check=False, timeout=10)
+        return r.stdout if r.returncode == 0 else None
+
+    # ---- the tray ------------------------------------------------------------------------
+    # A StatusNotifierWatcher on the session bus, as a panel with a tray runs one (GNOME's
+    # own shell shows none without an extension): the same test watcher and look-ups as on
+    # sway.
+    start_tray_watcher = SwaySession.start_tray_watcher
+    tray_items = SwaySession.tray_items
+    tray_icon_name = SwaySession.tray_icon_name
+    watch_tray_icon = SwaySession.watch_tray_icon
+    click_tray = SwaySession.click_tray
+
+    # ---- the desktop portal --------------------------------------------------------------
+    def permission_store(self, method, *args):
+        return self.run("gdbus", "call", "--session", "--dest",
+                        "org.freedesktop.impl.portal.PermissionStore", "--object-path",
+                        "/org/freedesktop/impl/portal/PermissionStore", "--method",
+                        "org.freedesktop.impl.portal.PermissionStore." + method, *args,
+                        check=False)
+
+    def screenshot_permission(self):
+        """What the permission store holds for unsandboxed programs' screenshots: 'yes', 'no',
+        or None when the user has not been asked."""
+        r = self.permission_store("Lookup", "screenshot", "screenshot")
+        m = re.search(r"'': \['(\w+)'\]", r.stdout)
+        return m.group(1) if m else None
+
+    def set_screenshot_permission(self, value):
+        r = self.permission_store("SetPermission", "screenshot", "true", "screenshot", "",
+                                  f"['{value}']")
+        if r.returncode != 0:
+            raise Failure(f"the permission store did not take {value!r}: {r.stderr}")
+
+    # ---- the program ---------------------------------------------------------------------
+    def write_settings(self, **values):
+        path = os.path.join(self.env["XDG_CONFIG_HOME"], "quillet", "quillet.conf")
+        with open(path, "w") as f:
+            f.write("[General]\n" + "".join(f"{k}={v}\n" for k, v in values.items()))
+        self.user.own(path)
+
+    def start_app(self, *args):
+        self.log_path = os.path.join(self.tmp, f"quillet-{len(self.procs)}.log")
+        log = open(self.log_path, "w")
+        self.app = self.spawn([QUILLET, *args], stdout=log, stderr=subprocess.STDOUT)
+        return self.app
+
+    def run_quillet(self, *args, timeout=20):
+        return self.run(QUILLET, *args, check=False, timeout=timeout)
+
+    def stop_app(self):
+        if self.app:
+            stop_process(self.app)
+        self.app = None
+
+    def app_log(self):
+        return open(self.log_path).read() if self.log_path else ""
+
+    def show_text_window(self, lines, x, y, font_px=22, title="e2e text"):
+        helper = os.path.join(BUILD_DIR, "tests", "e2e_text_window")
+        # No title bar of Qt's own: the text is all the window shows.
+        env = dict(self.env, QT_WAYLAND_DISABLE_WINDOWDECORATION="1")
+        p = self.spawn([helper, "--title", title, "--px", str(font_px), *lines], env=env,
+                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        exact = f"^{re.escape(title)}$"
+        wait_until(lambda: self.windows(exact), timeout=30, what="the text window")
+
+        def in_place():
+            # mutter places a new window itself once the client's first frame is in, which
+            # can come after the move: the move is made again until the window stays.
+            if (lambda r: (r["x"], r["y"]) == (x, y))(self.windows(exact)[0]["rect"]):
+                return True
+            self.call("moveWindow", title, x, y)
+            return False
+
+        wait_until(in_place, timeout=30, interval=0.2, what="the text window in place")
+        return p
