@@ -1,6 +1,6 @@
 // Renders the benchmark's screen-like crops from the texts of corpus.txt.
 //
-//   quillet-ocr-render-corpus CORPUS.txt OUT_DIR
+//   quillet-ocr-render-corpus [--grid] CORPUS.txt OUT_DIR
 //
 // Every case becomes three or four crops, the way a user meets text on a screen:
 //   small   10-13 px (11-13 px for Arabic and CJK), subpixel (LCD) antialiasing, 1x;
@@ -10,6 +10,10 @@
 //           around it and, on some, the cut-off bottom of a line above the selection.
 // Which size, theme, palette and font family a crop gets follows from a hash of its case id,
 // so the set is the same on every run and every machine with the same fonts.
+//
+// With --grid every case is rendered at every size and theme of a fixed grid instead (light and
+// dark; 10-13 px subpixel, 13, 14 and 16 px grayscale, 13 px at 2x): many more crops of the
+// same texts, for looking at one size or theme across all texts while developing.
 //
 // Writes OUT_DIR/<case>__<variant>.png with a .gt.txt of the same name (the lines the crop
 // shows) and OUT_DIR/index.tsv: file, case, languages, style, family, size, theme,
@@ -275,6 +279,21 @@ QList<Variant> variantsOf(const Case& c) {
     return out;
 }
 
+QList<Variant> gridVariants() {
+    QList<Variant> out;
+    for (const bool dark : {false, true}) {
+        const QString theme = dark ? "dark" : "light";
+        for (const int size : {10, 11, 12, 13})
+            out << Variant{
+                QString("%1-%2-lcd").arg(theme).arg(size), size, dark, true, 1, false, false};
+        for (const int size : {13, 14, 16})
+            out << Variant{
+                QString("%1-%2").arg(theme).arg(size), size, dark, false, 1, false, false};
+        out << Variant{QString("%1-13-2x").arg(theme), 13, dark, false, 2, false, false};
+    }
+    return out;
+}
+
 QList<Case> readCorpus(QFile& file) {
     QList<Case> cases;
     QTextStream in(&file);
@@ -299,24 +318,26 @@ QList<Case> readCorpus(QFile& file) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s CORPUS.txt OUT_DIR\n", argv[0]);
+    const bool grid = argc == 4 && QByteArray(argv[1]) == "--grid";
+    if (argc != 3 && !grid) {
+        std::fprintf(stderr, "usage: %s [--grid] CORPUS.txt OUT_DIR\n", argv[0]);
         return 2;
     }
-    QFile corpus(QString::fromLocal8Bit(argv[1]));
+    const char* corpusPath = argv[grid ? 2 : 1];
+    QFile corpus(QString::fromLocal8Bit(corpusPath));
     if (!corpus.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        std::fprintf(stderr, "cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "cannot read %s\n", corpusPath);
         return 2;
     }
     const QList<Case> cases = readCorpus(corpus);
-    const QDir out(QString::fromLocal8Bit(argv[2]));
+    const QDir out(QString::fromLocal8Bit(argv[grid ? 3 : 2]));
     QDir().mkpath(out.path());
     QFile index(out.filePath("index.tsv"));
     if (!index.open(QIODevice::WriteOnly | QIODevice::Text)) return 2;
     QTextStream idx(&index);
     int count = 0;
     for (const auto& c : cases) {
-        for (const auto& v : variantsOf(c)) {
+        for (const auto& v : grid ? gridVariants() : variantsOf(c)) {
             const QString name = c.id + "__" + v.name;
             const QImage image = render(c, v);
             if (!image.save(out.filePath(name + ".png"))) return 2;
@@ -332,6 +353,6 @@ int main(int argc, char** argv) {
             ++count;
         }
     }
-    std::printf("%d crops of %d cases in %s\n", count, int(cases.size()), argv[2]);
+    std::printf("%d crops of %d cases in %s\n", count, int(cases.size()), qPrintable(out.path()));
     return 0;
 }
