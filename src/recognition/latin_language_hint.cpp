@@ -31,7 +31,7 @@ const std::map<std::string, std::set<std::string>>& functionWords() {
           "le", "un", "una", "sono"}},
         {"por",
          {"o", "os", "do", "da", "dos", "das", "em", "com", "não", "nao", "ndo", "um", "uma", "foi",
-          "arquivo", "seu", "sua", "ao"}},
+          "arquivo", "seu", "sua", "ao", "para"}},
         {"tur",
          {"ve", "bir", "bu", "ile", "için", "icin", "mi", "misiniz", "ister", "veya", "değil",
           "degil", "olarak"}},
@@ -42,10 +42,8 @@ const std::map<std::string, std::set<std::string>>& functionWords() {
     return words;
 }
 
-}  // namespace
-
-std::vector<std::string> likelyLatinModels(const std::string& text,
-                                           const std::vector<std::string>& models) {
+std::vector<std::pair<int, std::string>> scoredLatinModels(const std::string& text,
+                                                           const std::vector<std::string>& models) {
     // Words are runs of letters (marks included, for decomposed accents).
     std::vector<std::string> words;
     std::u32string word;
@@ -71,8 +69,24 @@ std::vector<std::string> likelyLatinModels(const std::string& text,
     }
     std::stable_sort(scored.begin(), scored.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
+    return scored;
+}
+
+}  // namespace
+
+std::vector<std::string> likelyLatinModels(const std::string& text,
+                                           const std::vector<std::string>& models) {
     std::vector<std::string> out;
-    for (auto& [hits, m] : scored) out.push_back(m);
+    for (auto& [hits, m] : scoredLatinModels(text, models)) out.push_back(m);
+    return out;
+}
+
+std::vector<std::string> leadingLatinModels(const std::string& text,
+                                            const std::vector<std::string>& models) {
+    std::vector<std::string> out;
+    const auto scored = scoredLatinModels(text, models);
+    for (const auto& [hits, m] : scored)
+        if (hits == scored.front().first) out.push_back(m);
     return out;
 }
 

@@ -12,4 +12,9 @@ namespace quillet {
 std::vector<std::string> likelyLatinModels(const std::string& text,
                                            const std::vector<std::string>& models);
 
+// The models of `models` that share the most hits in `text` (several when languages that
+// share function words tie); empty when no word is telling.
+std::vector<std::string> leadingLatinModels(const std::string& text,
+                                            const std::vector<std::string>& models);
+
 }  // namespace quillet

@@ -260,6 +260,40 @@ void dropBorders(LineReading& r, int cropWidth) {
     r.words = std::move(kept);
 }
 
+// Takes the accented model's spelling of words it reads as the same letters as the chosen
+// reading, marks aside ("página" for "pagina"): the line as a whole stays with the reading
+// that was surer, but only the accented model can read the marks.
+// A capital with a dot above ("İ") reads as a small "i" to a model without it.
+bool sameLetters(const std::string& plain, const std::string& accented) {
+    const std::string a = withoutMarks(accented), p = withoutMarks(plain);
+    if (a == p) return true;
+    return accented.rfind("\u0130", 0) == 0 && !p.empty() && p[0] == 'i' &&
+           a.substr(1) == p.substr(1);
+}
+
+void takeAccents(LineReading& reading, const LineReading& accented) {
+    for (auto& w : reading.words) {
+        for (const auto& a : accented.words)
+            if (samePlace(w, a) && a.text != w.text && sameLetters(w.text, a.text)) {
+                w.text = a.text;
+                break;
+            }
+    }
+}
+
+// Whether the accented reading has a word with marks that it reads surely, at the place of a
+// word of the same letters that the plain reading was clearly less sure of.
+bool readsMarksSurer(const LineReading& plain, const LineReading& accented) {
+    for (const auto& a : accented.words) {
+        if (a.confidence < kSureLine) continue;
+        for (const auto& w : plain.words)
+            if (samePlace(w, a) && a.text != w.text && sameLetters(w.text, a.text) &&
+                a.confidence >= w.confidence + kAccentLead)
+                return true;
+    }
+    return false;
+}
+
 bool isSpeck(const LineReading& r) {
     float bestWord = 0;
     std::size_t letters = 0;
@@ -456,20 +490,41 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
                 worst = i;
         }
         std::optional<std::string> language;
-        const auto hinted = likelyLatinModels(text, plan.latinLanguages);
-        if (!hinted.empty()) {
+        const auto hinted = leadingLatinModels(text, plan.latinLanguages);
+        if (hinted.size() == 1) {
             language = hinted.front();
+        } else if (hinted.size() > 1) {
+            // Languages that share their function words ("para", "de") read every Latin line;
+            // the one that reads them most confidently wins.
+            probes.clear();
+            for (const auto& l : hinted)
+                for (std::size_t i : latinLines) probes.push_back({i, l});
+            readings.fetch(probes);
+            float bestConfidence = -1;
+            for (const auto& l : hinted) {
+                float sum = 0;
+                for (std::size_t i : latinLines)
+                    if (const LineReading* r = readings.get(i, l)) sum += r->confidence();
+                if (sum > bestConfidence) {
+                    bestConfidence = sum;
+                    language = l;
+                }
+            }
         } else if (worst < lines) {
             // English reads accented words without their accents, often confidently: the
             // accented models have a go at the least sure line.
             probes.clear();
             for (const auto& l : plan.latinLanguages) probes.push_back({worst, l});
             readings.fetch(probes);
-            float bestConfidence = picks[worst].reading.confidence() + kAccentLead;
+            // A model wins that reads the line more confidently, or that reads one of its words
+            // with marks surely where English was unsure of that word without them.
+            const LineReading& plain = picks[worst].reading;
+            float bestConfidence = -1;
             for (const auto& l : plan.latinLanguages) {
                 const LineReading* r = readings.get(worst, l);
-                if (r && readsAsScript(Script::latin, r->text()) &&
-                    r->confidence() > bestConfidence) {
+                if (!r || !readsAsScript(Script::latin, r->text())) continue;
+                const bool better = r->confidence() > plain.confidence() + kAccentLead;
+                if ((better || readsMarksSurer(plain, *r)) && r->confidence() > bestConfidence) {
                     bestConfidence = r->confidence();
                     language = l;
                 }
@@ -481,9 +536,11 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
             readings.fetch(probes);
             for (std::size_t i : latinLines) {
                 const LineReading* r = readings.get(i, *language);
-                if (r && readsAsScript(Script::latin, r->text()) &&
-                    r->confidence() >= picks[i].reading.confidence() - kAccentSlack)
+                if (!r || !readsAsScript(Script::latin, r->text())) continue;
+                if (r->confidence() >= picks[i].reading.confidence() - kAccentSlack)
                     picks[i] = {latin, *r, *language};
+                else
+                    takeAccents(picks[i].reading, *r);
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "recognition/text_script.h"
 
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -220,6 +221,26 @@ std::string lowercase(std::string_view utf8) {
     s.toLower(icu::Locale::getRoot());
     std::string out;
     s.toUTF8String(out);
+    return out;
+}
+
+std::string withoutMarks(std::string_view utf8) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    icu::UnicodeString s = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    if (U_SUCCESS(status)) {
+        icu::UnicodeString decomposed = nfd->normalize(s, status);
+        if (U_SUCCESS(status)) s = decomposed;
+    }
+    icu::UnicodeString bare;
+    for (int32_t i = 0; i < s.length(); i = s.moveIndex32(i, 1)) {
+        const UChar32 c = s.char32At(i);
+        if (u_charType(c) == U_NON_SPACING_MARK) continue;
+        bare.append(c == 0x0131 ? UChar32('i') : c);
+    }
+    std::string out;
+    bare.toUTF8String(out);
     return out;
 }
 

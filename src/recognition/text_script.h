@@ -39,6 +39,10 @@ bool lookAlike(std::string_view a, std::string_view b);
 // Locale-independent full lowercasing.
 std::string lowercase(std::string_view utf8);
 
+// The text with its diacritics taken off (canonical decomposition without the combining marks;
+// Turkish dotless "ı" as "i"): the letters a model without accents reads.
+std::string withoutMarks(std::string_view utf8);
+
 // A recognized line as it is delivered: without the direction marks Tesseract adds around
 // right-to-left runs, line breaks or surrounding blanks, and without the spaces the models put
 // between Chinese or Japanese characters (those scripts write none).

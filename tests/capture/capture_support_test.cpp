@@ -144,6 +144,24 @@ TEST(LatinLanguageHintTest, FunctionWordsNameTheLanguage) {
     EXPECT_TRUE(likelyLatinModels("Datei offnen und speichern", {"fra"}).empty());
 }
 
+TEST(LatinLanguageHintTest, LanguagesSharingTheMostHitsLeadTogether) {
+    const std::vector<std::string> models = {"fra", "deu", "spa", "ita", "por", "tur", "nld"};
+    struct Case {
+        const char* text;
+        std::vector<std::string> leading;
+    };
+    const std::vector<Case> cases = {
+        {"Mover para a lixeira", {"spa", "por"}},
+        {"Mover para a lixeira\nPermissoes do usuario", {"por"}},
+        {"Datei offnen und speichern", {"deu"}},
+        {"Qwerty zxcvb", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(leadingLatinModels(c.text, models), c.leading);
+    }
+}
+
 TEST(TessdataLanguagesTest, IdentifiersMapToModelsAndPackages) {
     ASSERT_EQ(tessdataLanguages().size(), 15u);
     EXPECT_EQ(tessdataLanguage("ar-SA")->model, "ara");

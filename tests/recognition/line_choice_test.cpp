@@ -88,6 +88,7 @@ struct Case {
     std::vector<Read> table;
     std::vector<std::string> expected;
     std::vector<bool> atEdge = {};
+    std::vector<std::string> latinLanguages = {"fra", "deu", "tur"};
 };
 
 TEST(LineChoiceTest, ChoosesEachLinesScriptFormAndLanguage) {
@@ -146,6 +147,42 @@ TEST(LineChoiceTest, ChoosesEachLinesScriptFormAndLanguage) {
           {1, "eng", "Otomatik yedekleme", 92},
           {1, "tur", "Otomatik yedekleme", 96}},
          {"Yanlış şifre", "Otomatik yedekleme"}},
+        {"English keeps the lines it reads surer; the named language's marks go on the same "
+         "letters "
+         "(a word in another case is another reading)",
+         3,
+         {{0, "eng", "Guardar los cambios", 95},
+          {0, "spa", "Guardar los cambios", 95},
+          {1, "eng", "Configurar pagina", 96},
+          {1, "spa", "Configurar@66 página@96", 90},
+          {2, "eng", "Documentos recientes", 96},
+          {2, "spa", "documentos recientes", 90}},
+         {"Guardar los cambios", "Configurar página", "Documentos recientes"},
+         {},
+         {"spa"}},
+        {"languages that share the most function words: the one that reads all lines surer",
+         2,
+         {{0, "eng", "Mover para a lixeira", 95},
+          {0, "spa", "Mover para a lixeira", 93},
+          {0, "por", "Mover para a lixeira", 95},
+          {1, "eng", "Informacées", 65},
+          {1, "spa", "Informacóes", 90},
+          {1, "por", "Informações", 95}},
+         {"Mover para a lixeira", "Informações"},
+         {},
+         {"spa", "por"}},
+        {"no function words: a word the accented model reads surely with marks names the language; "
+         "the marks then go on every line, a dotted capital I too",
+         3,
+         {{0, "eng", "indirilenler@91 klasoru@83", 86},
+          {0, "tur", "İndirilenler@33 klasörü@96", 56},
+          {1, "eng", "Sifreyi@92 degistir@80", 86},
+          {1, "fra", "Sifreyi@92 deÿistir@47", 70},
+          {1, "tur", "Şifreyi@51 değiştir@96", 75},
+          {2, "eng", "ice@92 aktarma@92 basarisiz@68", 80},
+          {2, "fra", "ice@90 aktarma@85 basarisiz@60", 80},
+          {2, "tur", "İçe@40 aktarma@88 başarısız@90", 81}},
+         {"İndirilenler klasörü", "Şifreyi değiştir", "İçe aktarma başarısız"}},
         {"function words name the language; English keeps a line the accented model reads badly",
          2,
          {{0, "eng", "Ouvrir le fichier recent", 88},
@@ -198,7 +235,9 @@ TEST(LineChoiceTest, ChoosesEachLinesScriptFormAndLanguage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.situation);
         TableReader reader(c.table);
-        EXPECT_EQ(texts(chooseLines(reader, {c.lines, 400, c.atEdge}, allScripts())), c.expected);
+        RecognitionPlan plan = allScripts();
+        plan.latinLanguages = c.latinLanguages;
+        EXPECT_EQ(texts(chooseLines(reader, {c.lines, 400, c.atEdge}, plan)), c.expected);
     }
 }
 

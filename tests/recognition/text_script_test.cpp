@@ -68,5 +68,26 @@ TEST(TextScriptTest, LinesAreCleanedAsDelivered) {
     EXPECT_EQ(toUtf8(codePoints("Aé漢𝄞")), "Aé漢𝄞");
 }
 
+TEST(TextScriptTest, MarksComeOffLettersButCaseStays) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"página", "pagina"},
+        {"Informações", "Informacoes"},
+        {"Şifreyi değiştir", "Sifreyi degistir"},
+        {"başarısız", "basarisiz"},  // dotless i
+        {"İçe", "Ice"},              // the dot above a capital is a mark
+        {"e\u0301te\u0301", "ete"},  // decomposed accents
+        {"Straße Imposta", "Straße Imposta"},
+        {"Привет", "Привет"},  // Cyrillic "й" would lose its breve; these letters have none
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(withoutMarks(c.text), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace quillet
