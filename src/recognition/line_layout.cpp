@@ -78,6 +78,53 @@ std::vector<LineBox> split(const LineBox& box, int parts, const std::vector<int>
     return out;
 }
 
+// Bands of rows with ink: a row is empty when its ink is at most kEmptyRow of the median inked
+// row (a window border's column leaves a little ink in every row).
+constexpr double kEmptyRow = 0.1;
+// A band lower than this part of the tallest band holds marks or specks, not a line.
+constexpr double kBandMarks = 0.3;
+// A band at least this part of the usual band height is a line of its own.
+constexpr double kFullBand = 0.6;
+
+struct Band {
+    int top = 0;
+    int bottom = 0;  // exclusive
+    int height() const { return bottom - top; }
+};
+
+std::vector<Band> inkBands(const std::vector<int>& rowInk) {
+    std::vector<int> inked;
+    for (int v : rowInk)
+        if (v > 0) inked.push_back(v);
+    if (inked.empty()) return {};
+    std::nth_element(inked.begin(), inked.begin() + inked.size() / 2, inked.end());
+    const double empty = inked[inked.size() / 2] * kEmptyRow;
+    std::vector<Band> bands;
+    const int rows = static_cast<int>(rowInk.size());
+    for (int y = 0; y < rows;) {
+        if (rowInk[y] <= empty) {
+            ++y;
+            continue;
+        }
+        Band b{y, y};
+        while (b.bottom < rows && rowInk[b.bottom] > empty) ++b.bottom;
+        bands.push_back(b);
+        y = b.bottom;
+    }
+    return bands;
+}
+
+// The median height of the bands that are not marks; 0 without bands.
+double usualBand(const std::vector<Band>& bands) {
+    std::vector<int> heights;
+    for (const auto& b : bands) heights.push_back(b.height());
+    if (heights.empty()) return 0;
+    std::sort(heights.begin(), heights.end());
+    const int tallest = heights.back();
+    std::erase_if(heights, [&](int h) { return h < tallest * kBandMarks; });
+    return heights[(heights.size() - 1) / 2];
+}
+
 }  // namespace
 
 std::vector<LineBox> textLines(std::vector<LineBox> boxes, int imageHeight,
@@ -100,8 +147,17 @@ std::vector<LineBox> textLines(std::vector<LineBox> boxes, int imageHeight,
         rows.push_back(b);
     }
 
+    // The bands of ink tell the height of a line where the layout analysis took several lines
+    // for one box (its tallest box then looks like the only full line).
+    const std::vector<Band> bands = inkBands(rowInk);
+    const double band = usualBand(bands);
+    auto usualOf = [&](const std::vector<LineBox>& boxes) {
+        const double h = usualHeight(boxes);
+        return band > 0 ? std::min(h, band) : h;
+    };
+
     // Marks to their line: the nearer neighbour, when close enough.
-    const double usual = usualHeight(rows);
+    const double usual = usualOf(rows);
     std::vector<LineBox> lines;
     std::vector<bool> marks;
     for (const auto& r : rows) {
@@ -133,20 +189,51 @@ std::vector<LineBox> textLines(std::vector<LineBox> boxes, int imageHeight,
     }
 
     // Lines cut by the selection's top or bottom edge, and boxes of several lines.
-    const double height = usualHeight(lines);
+    const double height = usualOf(lines);
     std::vector<LineBox> out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const LineBox& l = lines[i];
         const bool atEdge = atTopOrBottom(l, imageHeight);
         if (lines.size() > 1 && atEdge && l.height() < height * kCutHeight) continue;
         const int parts = static_cast<int>(std::lround(l.height() / height));
-        if (lines.size() > 1 && !rowInk.empty() && l.height() >= height * kSeveralLines &&
-            parts > 1) {
-            for (const auto& part : split(l, parts, rowInk)) out.push_back(part);
-            continue;
+        if (!rowInk.empty() && l.height() >= height * kSeveralLines && parts > 1) {
+            // Between bands of ink of a line's height, else at the emptiest rows.
+            std::vector<Band> inside;
+            for (const auto& b : bands)
+                if (b.height() >= band * kFullBand && b.top >= l.top && b.bottom <= l.bottom)
+                    inside.push_back(b);
+            if (inside.size() > 1) {
+                int top = l.top;
+                for (std::size_t k = 0; k + 1 < inside.size(); ++k) {
+                    const int cut = (inside[k].bottom + inside[k + 1].top) / 2;
+                    out.push_back({l.left, top, l.right, cut});
+                    top = cut;
+                }
+                out.push_back({l.left, top, l.right, l.bottom});
+                continue;
+            }
+            if (lines.size() > 1) {
+                for (const auto& part : split(l, parts, rowInk)) out.push_back(part);
+                continue;
+            }
         }
         out.push_back(l);
     }
+
+    // A band of ink of a line's height that no line covers is a line the layout analysis
+    // missed (it happens to short Arabic lines): it is read across the other lines' width.
+    if (out.empty()) return out;
+    LineBox across = out.front();
+    for (const auto& l : out) across = united(across, l);
+    for (const auto& b : bands) {
+        if (b.height() < band * kFullBand) continue;
+        const LineBox candidate{across.left, b.top, across.right, b.bottom};
+        const bool covered = std::any_of(
+            out.begin(), out.end(), [&](const LineBox& l) { return overlap(l, candidate) > 0; });
+        if (!covered) out.push_back(candidate);
+    }
+    std::sort(out.begin(), out.end(),
+              [](const LineBox& a, const LineBox& b) { return a.top < b.top; });
     return out;
 }
 

@@ -25,7 +25,11 @@ struct LineBox {
 //  - a thin box of marks close above or below a line joins that line;
 //  - a line much lower than the others that touches the top or bottom edge was cut by the
 //    selection and is left out;
-//  - a box as tall as several lines holds several: it is split at the emptiest rows.
+//  - a box as tall as several lines holds several: it is split between the bands of ink (runs
+//    of rows with ink) of a line's height inside it, else at the emptiest rows;
+//  - a band of ink of a line's height that no box covers is a line the analysis missed.
+// The usual line height is the lower of the boxes' and the bands' (a box of several lines can
+// make the boxes' look too tall).
 std::vector<LineBox> textLines(std::vector<LineBox> boxes, int imageHeight,
                                const std::vector<int>& rowInk);
 
