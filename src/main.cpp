@@ -14,6 +14,7 @@
 #include "adapters/qt/frozen_display_grab.h"
 #include "adapters/qt/frozen_screens.h"
 #include "adapters/qt/kwin_screen_pictures.h"
+#include "adapters/qt/portal_global_shortcuts.h"
 #include "adapters/qt/portal_screen_pictures.h"
 #include "adapters/qt/qt_clipboard.h"
 #include "adapters/qt/qt_defaults_store.h"
@@ -87,6 +88,10 @@ ScreenReading screenReadingFor(DisplaySession session, DesktopPortal& portal, Lo
     return {std::make_unique<PortalScreenPictures>(portal, log),
             std::make_unique<PortalScreenCapturePermission>(portal, log)};
 }
+
+// How long start-up waits for the desktop portal to say whether it offers global shortcuts
+// (it may be started for the question).
+constexpr int kPortalProbeMs = 5000;
 
 }  // namespace
 
@@ -162,7 +167,18 @@ int main(int argc, char** argv) {
     X11AccessibilityTrust accessibility;
     X11KeyboardGrabSource keyboardGrabs(log);
     ShortcutStatus shortcutStatus;
-    GlobalHotkeyFactory hotkeys(accessibility, keyboardGrabs, mainQueue, log, &shortcutStatus);
+    // X11 grabs the key itself. A Wayland session lets no program do that (under Xwayland a
+    // grab hears only keys meant for X clients): there the desktop portal's GlobalShortcuts
+    // binds it where the portal offers them, and otherwise, on the Wayland platform, the
+    // settings say what to bind to `quillet --capture` in the desktop's keyboard settings.
+    GlobalHotkeyFactory grabbedHotkeys(accessibility, keyboardGrabs, mainQueue, log,
+                                       &shortcutStatus);
+    PortalHotkeyListenerFactory portalHotkeys(log, &shortcutStatus);
+    const bool portalShortcuts =
+        session != DisplaySession::x11 &&
+        PortalGlobalShortcuts::available(QDBusConnection::sessionBus(), kPortalProbeMs);
+    HotkeyListenerFactory& hotkeys =
+        portalShortcuts ? static_cast<HotkeyListenerFactory&>(portalHotkeys) : grabbedHotkeys;
 
     auto frozenScreens = std::make_shared<FrozenScreens>();
     QtRegionSelectionFactory selections(
@@ -191,6 +207,7 @@ int main(int argc, char** argv) {
         settings, [&settings](QWidget* parent) { return makeHotkeyRecorder(settings, parent); },
         &frameExtents);
     settingsWindow.setShortcutStatus(&shortcutStatus);
+    settingsWindow.setDesktopBindingHint(session == DisplaySession::wayland && !portalShortcuts);
     AppcastUpdater updater(mainQueue, log, [&statusBar](const QString& title, const QString& text) {
         if (QSystemTrayIcon* tray = statusBar.trayIcon()) tray->showMessage(title, text);
     });

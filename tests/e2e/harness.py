@@ -247,21 +247,48 @@ def tray_selection_owner(display_name):
         x11.XCloseDisplay(display)
 
 
+def private_bus_config(folder):
+    """A session bus configuration, written into `folder`, whose bus starts no service of the
+    system's own (a desktop portal, say, which would mount its document store under the
+    session's runtime folder and outlive the test): only what the test starts is on it."""
+    services = os.path.join(folder, "dbus-services")
+    os.makedirs(services, exist_ok=True)
+    path = os.path.join(folder, "session-bus.conf")
+    with open(path, "w") as f:
+        f.write(f"""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>{services}</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+""")
+    return path
+
+
 class Session:
     """A private desktop session. `screens` are the monitors, side by side, as (width,
     height); `display=False` gives no X server (sound or offscreen tests); `bus=False` no
     session bus; `tray=True` (or a tint such as "0xdddddd") a trayer panel at the top right;
     `window_manager=True` openbox; `sound=True` a PulseAudio server whose one sink is
-    recorded (`self.sink`, a PipeSink)."""
+    recorded (`self.sink`, a PipeSink); `system_services=False` a bus that starts none of the
+    system's services (see private_bus_config)."""
 
     def __init__(self, screens=((1920, 1080),), tray=False, sound=False, config=None,
-                 window_manager=False, display=True, bus=True):
+                 window_manager=False, display=True, bus=True, system_services=True):
         self.screens = screens
         self.want_tray = tray
         self.want_sound = sound
         self.want_wm = window_manager
         self.want_display = display
         self.want_bus = bus
+        self.system_services = system_services
         self.procs = []
         self.children = []
         self.tray = None
@@ -374,7 +401,9 @@ class Session:
                    "screen" if i == primary else "none")
 
     def _start_bus(self):
-        out = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1",
+        config = (["--session"] if self.system_services
+                  else [f"--config-file={private_bus_config(self.tmp)}"])
+        out = subprocess.run(["dbus-daemon", *config, "--fork", "--print-address=1",
                               "--print-pid=1"], env=self.env, capture_output=True, text=True,
                              check=True).stdout.split()
         self.env["DBUS_SESSION_BUS_ADDRESS"] = out[0]

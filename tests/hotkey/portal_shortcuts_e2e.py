@@ -36,7 +36,7 @@ def portal_says(portal, word):
 
 
 def binds_activates_rebinds_and_closes():
-    with Session(display=False) as s:
+    with Session(display=False, system_services=False) as s:
         portal, driver = started(s)
         path = session_of(portal)
         check(re.fullmatch(r"/org/freedesktop/portal/desktop/session/\S+/\S+", path),
@@ -85,7 +85,7 @@ def binds_activates_rebinds_and_closes():
 def refusals_leave_a_note():
     cases = (("refuse", "cmd+shift+o", "Super+Shift+O"), ("cancel", "ctrl+alt+t", "Ctrl+Alt+T"))
     for answer, hotkey, name in cases:
-        with Session(display=False) as s:
+        with Session(display=False, system_services=False) as s:
             portal = s.start([PORTAL])
             portal.expect("serving")
             portal_says(portal, answer)
@@ -112,7 +112,7 @@ def refusals_leave_a_note():
 
 
 def no_portal_is_not_available():
-    with Session(display=False) as s:
+    with Session(display=False, system_services=False) as s:
         driver = s.start([DRIVER])
         driver.expect("available no")
         check(True, "without a portal on the bus the listener is not available")

@@ -38,7 +38,7 @@ struct Form {
 
     explicit Form(Updater* updater = nullptr,
                   std::function<void(test::FakeDefaultsStore&)> prepare = {},
-                  ShortcutStatus* status = nullptr) {
+                  ShortcutStatus* status = nullptr, bool desktopBindingHint = false) {
         if (prepare) prepare(store);
         settings = std::make_unique<Settings>(store, loginItem);
         view = std::make_unique<SettingsView>(
@@ -49,7 +49,7 @@ struct Form {
                 recorder->setObjectName("recorder");
                 return recorder;
             },
-            nullptr, status);
+            nullptr, status, desktopBindingHint);
         view->resize(380, 600);
         view->show();
         QApplication::processEvents();
@@ -206,6 +206,31 @@ TEST(SettingsView, ShortcutNoteShowsWhyTheShortcutCouldNotBeRegistered) {
     form.settings->setHotkeyEnabled(true);
     ASSERT_NE(note(), nullptr);
     EXPECT_EQ(note()->text(), "still refused");
+}
+
+// Where no program can have a global shortcut, the section says what to bind in the desktop's
+// settings and no note repeats it; where the desktop binds the shortcut for Quillet (the
+// portal on Wayland, the grab on X11), there is no such hint and the desktop's refusal shows
+// as the note.
+TEST(SettingsView, ShortcutSectionHasTheDesktopBindingHintOrTheNote) {
+    const std::string refused =
+        "The desktop did not accept Super+Shift+O as Quillet's shortcut; choose another one, or "
+        "allow it in the desktop's keyboard settings.";
+    for (const bool hint : {true, false}) {
+        SCOPED_TRACE(hint ? "hint" : "no hint");
+        ShortcutStatus status;
+        status.setProblem(refused);
+        Form form(nullptr, {}, &status, hint);
+        form.settings->setHotkeyEnabled(true);
+        auto* shown = form.child("waylandShortcutHint");
+        EXPECT_EQ(shown != nullptr && shown->isVisibleTo(form.view.get()), hint);
+        auto* note = form.child<QLabel>("shortcutNote");
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->isVisibleTo(form.view.get()), !hint);
+        if (!hint) EXPECT_EQ(note->text().toStdString(), refused);
+        status.setProblem("The desktop ended Quillet's shortcut.");
+        EXPECT_EQ(note->isVisibleTo(form.view.get()), !hint);
+    }
 }
 
 // The shell switches the shortcut off again while the change to on is being announced (no

@@ -2,8 +2,8 @@
 
 sway refuses to run as root, so a test run as root (CI) creates a throwaway user for the
 session and deletes it afterwards; otherwise everything runs as the calling user. The session
-has two headless outputs side by side, its own session bus, XDG directories and configuration,
-and a key binding that runs `quillet --capture`. Input goes through sway's own seat commands
+has two headless outputs side by side, its own session bus (which starts no service of the
+system's), XDG directories and configuration, and a key binding that runs `quillet --capture`. Input goes through sway's own seat commands
 (pointer) and wtype (the virtual-keyboard protocol). Everything it starts is stopped on exit.
 """
 import grp
@@ -19,7 +19,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from harness import Failure, LineReader, stop_process, wait_until  # noqa: E402
+from harness import Failure, LineReader, private_bus_config, stop_process, wait_until  # noqa: E402
 
 QUILLET = os.path.abspath(os.environ.get("QUILLET_BIN", "build/src/quillet"))
 BUILD_DIR = os.path.abspath(os.environ.get("QUILLET_BUILD_DIR", "build"))
@@ -142,7 +142,8 @@ class SwaySession:
                               **self.user.popen_args())
 
     def _start_bus(self):
-        p = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+        config = private_bus_config(self.tmp)
+        p = self.spawn(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
                        stdout=subprocess.PIPE, text=True)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = p.stdout.readline().strip()
 
@@ -309,6 +310,15 @@ class SwaySession:
         log = open(self.log_path, "w")
         self.app = self.spawn([QUILLET, *args], stdout=log, stderr=subprocess.STDOUT)
         return self.app
+
+    def wait_app_ready(self):
+        """Until the program owns its bus name: a later `quillet --settings` goes to it."""
+        def owned():
+            r = self.run("dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                         "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                         "string:io.github.quillet.Quillet", check=False)
+            return "boolean true" in r.stdout
+        wait_until(owned, timeout=30, what="quillet to own its bus name")
 
     def run_quillet(self, *args, timeout=20):
         return self.run(QUILLET, *args, check=False, timeout=timeout)

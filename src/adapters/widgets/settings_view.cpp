@@ -63,11 +63,12 @@ const char* const kHomepage = "https://github.com/quillet/quillet";
 }  // namespace
 
 SettingsView::SettingsView(Settings& settings, Updater* updater, RecorderFactory makeRecorder,
-                           QWidget* parent, ShortcutStatus* shortcutStatus)
+                           QWidget* parent, ShortcutStatus* shortcutStatus, bool desktopBindingHint)
     : QWidget(parent),
       settings_(settings),
       updater_(updater),
       shortcutStatus_(shortcutStatus),
+      desktopBindingHint_(desktopBindingHint),
       makeRecorder_(std::move(makeRecorder)) {
     setObjectName("settingsView");
     // The layout's own minimum (more than 320 x 380 points) keeps every row readable; a
@@ -145,13 +146,13 @@ SettingsView::SettingsView(Settings& settings, Updater* updater, RecorderFactory
         shortcutSection_ = makeSection(form, tr("Keyboard Shortcut"));
         toggle(shortcutSection_, tr("Enable global hotkey"), keys::hotkeyEnabled,
                &Settings::setHotkeyEnabled, &Settings::onHotkeyEnabled);
-        if (WaylandShortcutHint::needed())
+        if (desktopBindingHint_)
             shortcutSection_->layout()->addWidget(new WaylandShortcutHint(shortcutSection_));
         subscriptions_.push_back(
             settings_.onHotkeyEnabled([this](const bool& on) { showShortcutRow(on); }));
         // Where no program can grab keys, the hint above says so and what to do instead; the
         // note would only repeat it.
-        if (shortcutStatus_ && !WaylandShortcutHint::needed()) {
+        if (shortcutStatus_ && !desktopBindingHint_) {
             subscriptions_.push_back(shortcutStatus_->onChange(
                 [this](const std::string& problem) { showShortcutProblem(problem); }));
         }
@@ -243,9 +244,8 @@ void SettingsView::showShortcutRow(bool shown) {
     shortcutSection_->layout()->addWidget(note);
     connect(row, &QObject::destroyed, note, &QObject::deleteLater);
     shortcutNote_ = note;
-    showShortcutProblem(shortcutStatus_ && !WaylandShortcutHint::needed()
-                            ? shortcutStatus_->problem()
-                            : std::string());
+    showShortcutProblem(shortcutStatus_ && !desktopBindingHint_ ? shortcutStatus_->problem()
+                                                                : std::string());
 }
 
 void SettingsView::showShortcutProblem(const std::string& problem) {

@@ -32,8 +32,12 @@ class SettingsView final : public QWidget {
 
     // `updater` may be null: the form then has no "Check for Updates" button. `shortcutStatus`,
     // when given, puts a note under the shortcut while it could not be registered.
+    // `desktopBindingHint`: the session offers no way for a program to have a global shortcut
+    // (Wayland without the desktop portal's shortcuts), so the section shows what to bind in
+    // the desktop's own settings instead of the note.
     SettingsView(Settings& settings, Updater* updater, RecorderFactory makeRecorder,
-                 QWidget* parent = nullptr, ShortcutStatus* shortcutStatus = nullptr);
+                 QWidget* parent = nullptr, ShortcutStatus* shortcutStatus = nullptr,
+                 bool desktopBindingHint = false);
     ~SettingsView() override;
 
     // "v" followed by `version`, or by "?" when there is no version.
@@ -52,6 +56,7 @@ class SettingsView final : public QWidget {
     Settings& settings_;
     Updater* const updater_;
     ShortcutStatus* const shortcutStatus_;
+    const bool desktopBindingHint_;
     RecorderFactory makeRecorder_;
     std::array<QAbstractButton*, kAllOutputModes.size()> segments_{};
     QWidget* shortcutSection_ = nullptr;

@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include "adapters/qt/qt_coordinates.h"
+#include "adapters/widgets/wayland_shortcut_hint.h"
 #include "settings/settings.h"
 
 namespace quillet {
@@ -38,6 +39,7 @@ SettingsWindowController::SettingsWindowController(Settings& settings,
     : QObject(parent),
       settings_(settings),
       makeRecorder_(std::move(makeRecorder)),
+      desktopBindingHint_(WaylandShortcutHint::needed()),
       frameEvents_(frameEvents) {}
 
 SettingsWindowController::~SettingsWindowController() {
@@ -90,8 +92,8 @@ QWidget* SettingsWindowController::buildWindow(Updater* updater) {
     auto* scroll = new QScrollArea(w);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setWidget(
-        new SettingsView(settings_, updater, makeRecorder_, nullptr, shortcutStatus_));
+    scroll->setWidget(new SettingsView(settings_, updater, makeRecorder_, nullptr, shortcutStatus_,
+                                       desktopBindingHint_));
     layout->addWidget(scroll);
     w->setMinimumSize(kMinimumWidth - knownMargins_.left() - knownMargins_.right(),
                       kMinimumHeight - knownMargins_.top() - knownMargins_.bottom());

@@ -31,6 +31,9 @@ class SettingsWindowController final : public QObject, public SettingsWindowOpen
 
     // Where the settings form reads whether the shortcut could be registered.
     void setShortcutStatus(ShortcutStatus* status) { shortcutStatus_ = status; }
+    // Whether the form shows what to bind in the desktop's settings instead of the status
+    // (see SettingsView); at first, whether Qt runs as a Wayland client.
+    void setDesktopBindingHint(bool shown) { desktopBindingHint_ = shown; }
 
     void show(Updater* updater) override;
     void orderOutIfExists() override;
@@ -66,6 +69,7 @@ class SettingsWindowController final : public QObject, public SettingsWindowOpen
     Settings& settings_;
     SettingsView::RecorderFactory makeRecorder_;
     ShortcutStatus* shortcutStatus_ = nullptr;
+    bool desktopBindingHint_;
     WindowFrameEvents* frameEvents_;
     QPointer<QWidget> window_;
     // The frame the current window had when it was last stored or placed, in Qt coordinates;
