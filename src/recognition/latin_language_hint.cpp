@@ -44,20 +44,26 @@ const std::map<std::string, std::set<std::string>>& functionWords() {
 
 std::vector<std::pair<int, std::string>> scoredLatinModels(const std::string& text,
                                                            const std::vector<std::string>& models) {
-    // Words are runs of letters (marks included, for decomposed accents).
+    // Words are runs of letters (marks included, for decomposed accents). A run that touches a
+    // digit is part of a misread word ("Informac6es"), not a word.
     std::vector<std::string> words;
     std::u32string word;
-    auto endWord = [&] {
-        if (!word.empty()) words.push_back(lowercase(toUtf8(word)));
+    bool digitBefore = false;
+    auto endWord = [&](bool digitAfter) {
+        if (!word.empty() && !digitBefore && !digitAfter) words.push_back(lowercase(toUtf8(word)));
         word.clear();
     };
     for (char32_t c : codePoints(text)) {
-        if (u_isalpha(static_cast<UChar32>(c)) || u_getCombiningClass(static_cast<UChar32>(c)) > 0)
+        const auto u = static_cast<UChar32>(c);
+        if (u_isalpha(u) || u_getCombiningClass(u) > 0) {
             word.push_back(c);
-        else
-            endWord();
+            continue;
+        }
+        const bool digit = u_isdigit(u) != 0;
+        endWord(digit);
+        digitBefore = digit;
     }
-    endWord();
+    endWord(false);
 
     std::vector<std::pair<int, std::string>> scored;
     for (const auto& m : models) {

@@ -153,6 +153,7 @@ TEST(LatinLanguageHintTest, LanguagesSharingTheMostHitsLeadTogether) {
     const std::vector<Case> cases = {
         {"Mover para a lixeira", {"spa", "por"}},
         {"Mover para a lixeira\nPermissoes do usuario", {"por"}},
+        {"Mover para a lixeira\nInformac6es", {"spa", "por"}},  // "es" of a misread word
         {"Datei offnen und speichern", {"deu"}},
         {"Qwerty zxcvb", {}},
     };
