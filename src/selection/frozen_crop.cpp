@@ -11,16 +11,16 @@ namespace {
 constexpr double kEdgeTolerance = 1e-6;
 }  // namespace
 
-std::optional<PixelRect> frozenPixelRect(const Rect& r, double scale, int pixelWidth,
-                                         int pixelHeight) {
-    const double values[] = {r.minX(), r.minY(), r.width(), r.height(), scale};
+std::optional<PixelRect> frozenPixelRect(const Rect& r, double scaleX, double scaleY,
+                                         int pixelWidth, int pixelHeight) {
+    const double values[] = {r.minX(), r.minY(), r.width(), r.height(), scaleX, scaleY};
     for (double v : values)
         if (!std::isfinite(v)) return std::nullopt;
-    if (r.width() <= 0 || r.height() <= 0 || scale <= 0) return std::nullopt;
-    const double left = std::floor(r.minX() * scale + kEdgeTolerance);
-    const double top = std::floor(r.minY() * scale + kEdgeTolerance);
-    const double right = std::ceil(r.maxX() * scale - kEdgeTolerance);
-    const double bottom = std::ceil(r.maxY() * scale - kEdgeTolerance);
+    if (r.width() <= 0 || r.height() <= 0 || scaleX <= 0 || scaleY <= 0) return std::nullopt;
+    const double left = std::floor(r.minX() * scaleX + kEdgeTolerance);
+    const double top = std::floor(r.minY() * scaleY + kEdgeTolerance);
+    const double right = std::ceil(r.maxX() * scaleX - kEdgeTolerance);
+    const double bottom = std::ceil(r.maxY() * scaleY - kEdgeTolerance);
     const double x0 = std::clamp(left, 0.0, static_cast<double>(pixelWidth));
     const double y0 = std::clamp(top, 0.0, static_cast<double>(pixelHeight));
     const double x1 = std::clamp(right, 0.0, static_cast<double>(pixelWidth));

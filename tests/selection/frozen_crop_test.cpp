@@ -23,7 +23,7 @@ TEST_P(FrozenCrop, PixelsOfADisplayLocalRectangle) {
     // A 1920 x 1080 point display: 1920 x 1080 pixels at scale 1, 3840 x 2160 at 2, ...
     const int w = static_cast<int>(std::lround(1920 * c.scale));
     const int h = static_cast<int>(std::lround(1080 * c.scale));
-    EXPECT_EQ(frozenPixelRect(c.local, c.scale, w, h), c.expected);
+    EXPECT_EQ(frozenPixelRect(c.local, c.scale, c.scale, w, h), c.expected);
 }
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -45,6 +45,25 @@ INSTANTIATE_TEST_SUITE_P(
         CropCase{"NoArea", Rect(10, 10, 0, 50), 1, std::nullopt},
         CropCase{"NotANumber", Rect(kNaN, 10, 10, 10), 1, std::nullopt}),
     [](const auto& info) { return info.param.name; });
+
+// A display of 1280 x 720 pixels at scale 1.5 is 853 x 480 points: 1.5006 pixels per point
+// across, 1.5 down. Each axis takes its own, so a crop has the rows of the points it covers.
+TEST(FrozenCrop, FractionallyScaledDisplayWithARoundedSizeInPoints) {
+    const double across = 1280.0 / 853;
+    const struct {
+        Rect local;
+        PixelRect expected;
+    } cases[] = {
+        {Rect(0, 0, 853, 480), PixelRect{0, 0, 1280, 720}},
+        {Rect(100, 100, 200, 100), PixelRect{150, 150, 301, 150}},  // 151 rows at 1.5006 down
+        {Rect(0, 470, 10, 10), PixelRect{0, 705, 16, 15}},
+        {Rect(843, 0, 10, 480), PixelRect{1264, 0, 16, 720}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.local.minX()) + "," + std::to_string(c.local.minY()));
+        EXPECT_EQ(frozenPixelRect(c.local, across, 1.5, 1280, 720), c.expected);
+    }
+}
 
 }  // namespace
 }  // namespace quillet

@@ -50,6 +50,29 @@ TEST(FrozenDisplayGrab, CropsTheFrozenPictureAtItsPixelDensity) {
     EXPECT_FALSE(grab.grab(8, Rect(10, 20, 30, 40)));   // no picture of that display
 }
 
+// A 1280 x 720 pixel output at scale 1.5 is 853 x 480 points: the rows of a crop follow the
+// picture's own density down (1.5), not the one across (1.5006).
+TEST(FrozenDisplayGrab, FractionalScaleCropsTheRowsThePointsCover) {
+    auto store = std::make_shared<FrozenScreens>();
+    auto frozen = std::make_shared<FrozenScreen>();
+    frozen->geometry = QRect(1280, 0, 853, 480);
+    QImage image(1280, 720, QImage::Format_RGB32);
+    for (int y = 0; y < 720; ++y)
+        for (int x = 0; x < 1280; ++x) image.setPixel(x, y, qRgb(x % 256, y % 256, y / 256));
+    image.setDevicePixelRatio(1280.0 / 853);
+    frozen->image = image;
+    store->remember(3, frozen);
+    FrozenDisplayGrab grab(store);
+
+    const auto crop = grab.grab(3, Rect(100, 100, 200, 100));
+    ASSERT_TRUE(crop);
+    EXPECT_EQ(crop->width, 301);
+    EXPECT_EQ(crop->height, 150);
+    EXPECT_DOUBLE_EQ(crop->scale, 1280.0 / 853);
+    EXPECT_EQ(rgbAt(*crop, 0, 0), (std::array<int, 3>{150, 150, 0}));
+    EXPECT_EQ(rgbAt(*crop, 300, 149), (std::array<int, 3>{450 % 256, 299 % 256, 1}));
+}
+
 TEST(FrozenDisplayGrab, NothingOnceNoSelectionHoldsThePicture) {
     auto store = std::make_shared<FrozenScreens>();
     FrozenDisplayGrab grab(store);
