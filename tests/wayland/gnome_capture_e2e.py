@@ -9,15 +9,17 @@ client with the keyboard focus.
   asks nothing; so does a click on the tray icon (through a test StatusNotifierWatcher), whose
   icon shows the checkmark once mutter has confirmed the clipboard; the portal's picture
   files are gone; Escape cancels a capture and leaves the clipboard alone.
-- Refused: a click on Deny gives the refusal's message at once and opens no selection; the
-  program answers while the question is open and after; with the refusal stored, a later
-  capture is refused at once without a question."""
+- Refused: the program answers while the question is open; a click on Deny gives the
+  refusal's message at once (in the log and the tray icon) and opens no selection; with the
+  refusal stored, a later capture is refused at once without a question; once the permission
+  is given in the privacy settings, the next click on the tray icon captures, with the text on
+  the clipboard and in the result window, which Escape closes."""
 import os
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from gnome_session import KEY_ESCAPE, SKIP, GnomeSession, unavailable  # noqa: E402
+from gnome_session import KEY_ESCAPE, MONITOR, SKIP, GnomeSession, unavailable  # noqa: E402
 from harness import (Failure, check, run_checks, wait_until, RECOGNITION_TIMEOUT,  # noqa: E402
                      UI_TIMEOUT)
 
@@ -27,12 +29,15 @@ QUESTION = "the portal's question"
 REFUSED = "Quillet: screenshots were refused"
 COPIED = "io.github.quillet.Quillet-checkmark.circle.fill-symbolic"
 ERROR = "io.github.quillet.Quillet-exclamationmark.triangle-symbolic"
+PERMISSION_NEEDED = "io.github.quillet.Quillet-lock.shield-symbolic"
+SETTINGS = "^Quillet Settings"
+POPUP = "^Quillet \u2014 Recognized Text"
 # A spot of the desktop's background that no window of the test covers.
 BACKGROUND_SPOT = (120, 900)
 
 
-def start(s):
-    s.write_settings(outputMode="clipboard", shutterSound="false")
+def start(s, **settings):
+    s.write_settings(shutterSound="false", **settings)
     window = s.show_text_window(LINES, 400, 300)
     rect = s.windows("^e2e text$")[0]["rect"]
     return window, rect
@@ -50,13 +55,19 @@ def answer_question(s, label):
     wait_until(lambda: not question_buttons(s), timeout=UI_TIMEOUT, what=f"{QUESTION} to close")
 
 
+def focused(s, title):
+    found = s.windows(title)
+    return found if found and found[0]["focused"] else None
+
+
 def wait_overlay(s, what, background):
-    found = wait_until(lambda: s.windows(OVERLAY), timeout=UI_TIMEOUT, what=f"{what}: the overlay")
+    found = wait_until(lambda: s.windows(OVERLAY), timeout=UI_TIMEOUT,
+                       what=f"{what}: the overlay")
     check(len(found) == 1, f"{what}: one overlay on the one monitor ({len(found)})")
-    overlay = wait_until(lambda: (lambda w: w if w and w[0]["focused"] else None)(s.windows(OVERLAY)),
-                         timeout=UI_TIMEOUT, what=f"{what}: the overlay focused")[0]
-    check(overlay["fullscreen"] and overlay["rect"] == {"x": 0, "y": 0, "width": 1920,
-                                                        "height": 1080},
+    overlay = wait_until(lambda: focused(s, OVERLAY), timeout=UI_TIMEOUT,
+                         what=f"{what}: the overlay focused")[0]
+    whole = {"x": 0, "y": 0, "width": MONITOR[0], "height": MONITOR[1]}
+    check(overlay["fullscreen"] and overlay["rect"] == whole,
           f"{what}: the overlay is full screen ({overlay['rect']})")
 
     def dimmed():
@@ -73,26 +84,28 @@ def selection_around(rect):
 
 
 def capture(s, rect, what, background):
+    marker = s.clipboard()
     wait_overlay(s, what, background)
     s.drag(*selection_around(rect))
     # mutter keeps a selection only from the focused client: the text is read back after the
     # overlay, which had the focus when the text was set, is gone.
     wait_until(lambda: not s.windows(OVERLAY), timeout=RECOGNITION_TIMEOUT,
                what=f"{what}: the overlay to close")
-    text = wait_until(lambda: (lambda t: t if t and t.startswith("Invoice") else None)(s.clipboard()),
+    text = wait_until(lambda: (lambda t: t if t and t != marker else None)(s.clipboard()),
                       timeout=RECOGNITION_TIMEOUT, what=f"{what}: the text on the clipboard")
     check(text.strip() == " ".join(LINES), f"{what}: the clipboard holds {text!r}")
 
 
 def set_marker(s, marker):
     s.set_clipboard(marker)
-    wait_until(lambda: s.clipboard() == marker, timeout=UI_TIMEOUT, what="the marker on the clipboard")
+    wait_until(lambda: s.clipboard() == marker, timeout=UI_TIMEOUT,
+               what="the marker on the clipboard")
 
 
 def allowed():
     with GnomeSession() as s:
         s.start_tray_watcher()
-        _, rect = start(s)
+        _, rect = start(s, outputMode="clipboard")
         background = s.pixel(s.screenshot("before"), *BACKGROUND_SPOT)
         set_marker(s, "before the question")
         check(s.screenshot_permission() is None, "nothing is stored for screenshots yet")
@@ -132,8 +145,10 @@ def allowed():
         s.run_quillet("--capture")
         wait_overlay(s, "a capture cancelled with Escape", background)
         s.press_key(KEY_ESCAPE)
-        wait_until(lambda: not s.windows(OVERLAY), timeout=UI_TIMEOUT, what="Escape to close the overlay")
-        check(s.clipboard() == "before a cancel", "Escape closed the overlay and left the clipboard")
+        wait_until(lambda: not s.windows(OVERLAY), timeout=UI_TIMEOUT,
+                   what="Escape to close the overlay")
+        check(s.clipboard() == "before a cancel",
+              "Escape closed the overlay and left the clipboard")
 
         log = s.app_log()
         for fault, what in (("did not take the text", "mutter took the text every time"),
@@ -143,33 +158,57 @@ def allowed():
 
 def refused():
     with GnomeSession() as s:
-        start(s)
+        s.start_tray_watcher()
+        _, rect = start(s)  # the result window too, as the settings have it at first
+        background = s.pixel(s.screenshot("before"), *BACKGROUND_SPOT)
         s.start_app("--capture")
         wait_until(lambda: question_buttons(s), timeout=UI_TIMEOUT, what=QUESTION)
         # The program is not held up by the open question.
         r = s.run_quillet("--settings")
         if r.returncode != 0:
             raise Failure(f"quillet --settings exited {r.returncode}: {r.stderr}")
-        wait_until(lambda: s.windows("^Quillet Settings"), timeout=UI_TIMEOUT,
-                   what="the settings window while the question is open")
+        settings = wait_until(lambda: s.windows(SETTINGS), timeout=UI_TIMEOUT,
+                              what="the settings window while the question is open")
         check(True, "the settings open while the question is open")
+        items = wait_until(s.tray_items, timeout=UI_TIMEOUT, what="the tray icon")
+        icons, stop = s.watch_tray_icon(*items[0])
         answer_question(s, "Deny")
         wait_until(lambda: REFUSED in s.app_log(), timeout=UI_TIMEOUT, what="the refusal's message")
         check(s.screenshot_permission() == "no", "the refusal is stored as 'no'")
-        check(not s.windows(OVERLAY), "a refusal opens no selection")
+        wait_until(lambda: PERMISSION_NEEDED in icons, timeout=UI_TIMEOUT,
+                   what="the tray icon to show that the permission is needed")
+        check(not s.windows(OVERLAY),
+              "a refusal says so in the log and the tray, and opens no selection")
 
         # With the refusal stored, the portal refuses at once and asks nothing.
         asked = s.app_log().count(REFUSED)
         started = time.monotonic()
-        r = s.run_quillet("--capture")
-        if r.returncode != 0:
-            raise Failure(f"quillet --capture exited {r.returncode}: {r.stderr}")
+        s.click_tray(*items[0])
         wait_until(lambda: s.app_log().count(REFUSED) > asked, timeout=UI_TIMEOUT,
                    what="the stored refusal's message")
-        print(f"measure: a stored refusal said {time.monotonic() - started:.3f} s after the request",
+        print(f"measure: a stored refusal said {time.monotonic() - started:.3f} s after the click",
               flush=True)
         check(not question_buttons(s) and not s.windows(OVERLAY),
               "a stored refusal asks nothing and opens no selection")
+
+        # Allowed later in the privacy settings, the next click on the tray icon captures.
+        s.call("closeWindow", settings[0]["name"])
+        wait_until(lambda: not s.windows(SETTINGS), timeout=UI_TIMEOUT, what="the settings closed")
+        s.set_screenshot_permission("yes")
+        set_marker(s, "before the permission came")
+        s.click_tray(*items[0])
+        capture(s, rect, "the tray click once allowed", background)
+        stop.set()
+        # The result window opens with the focus, which mutter gives it only after the text
+        # went to the clipboard from the overlay; Escape closes it. (Where it opens is
+        # mutter's choice: a Wayland client cannot place a window of its own.)
+        wait_until(lambda: focused(s, POPUP), timeout=UI_TIMEOUT, what="the result window focused")
+        check(True, "the result window opened with the focus")
+        s.press_key(KEY_ESCAPE)
+        wait_until(lambda: not s.windows(POPUP), timeout=UI_TIMEOUT,
+                   what="Escape to close the result window")
+        check(s.clipboard() == " ".join(LINES),
+              "Escape closed the result window; the text stays on the clipboard")
 
 
 def main():

@@ -36,7 +36,8 @@ EXTENSION_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gnome_
 SKIP = 77  # ctest's SKIP_RETURN_CODE for this lane
 KEY_ESCAPE = 0xFF1B
 
-SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>system</type>

@@ -35,6 +35,12 @@ const helpers = {
         found.forEach(w => w.move_frame(true, x, y));
         return found.length;
     },
+    closeWindow(title) {
+        const found = global.get_window_actors().map(a => a.meta_window)
+            .filter(w => w.get_title() === title);
+        found.forEach(w => w.delete(global.get_current_time()));
+        return found.length;
+    },
     pointerTo(x, y) {
         pointer.notify_absolute_motion(now(), x, y);
         return true;
