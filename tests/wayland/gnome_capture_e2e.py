@@ -4,11 +4,12 @@ client with the keyboard focus.
 
 - Allowed: the first `quillet --capture` makes GNOME ask "Allow Applications to Take
   Screenshots?"; a click on Allow stores the answer, and the selection then opens by itself
-  on the portal's picture, full screen, focused and dimmed; a drag over a text window leaves
-  the text on the clipboard once the overlay has closed (read with wl-paste). A later capture
-  asks nothing; so does a click on the tray icon (through a test StatusNotifierWatcher), whose
-  icon shows the checkmark once mutter has confirmed the clipboard; the portal's picture
-  files are gone; Escape cancels a capture and leaves the clipboard alone.
+  on the portal's picture of both monitors, an overlay full screen on each, one focused, both
+  dimmed; a drag over a text window on either monitor leaves its text on the clipboard once
+  the overlays have closed (read with wl-paste). A later capture asks nothing; so does a
+  click on the tray icon (through a test StatusNotifierWatcher), whose icon shows the
+  checkmark once mutter has confirmed the clipboard; the portal's picture files are gone;
+  Escape cancels a capture on both monitors and leaves the clipboard alone.
 - Refused: the program answers while the question is open; a click on Deny gives the
   refusal's message at once (in the log and the tray icon) and opens no selection; with the
   refusal stored, a later capture is refused at once without a question; once the permission
@@ -19,28 +20,43 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from gnome_session import KEY_ESCAPE, MONITOR, SKIP, GnomeSession, unavailable  # noqa: E402
+from gnome_session import KEY_ESCAPE, MONITORS, SKIP, GnomeSession, unavailable  # noqa: E402
 from harness import (Failure, check, run_checks, wait_until, RECOGNITION_TIMEOUT,  # noqa: E402
                      UI_TIMEOUT)
 
 OVERLAY = "^Quillet selection"
-LINES = ["Invoice total due Friday"]
+LEFT_LINES = ["Invoice total due Friday"]
+RIGHT_LINES = ["Quarterly figures arrive late"]
 QUESTION = "the portal's question"
 REFUSED = "Quillet: screenshots were refused"
+IDLE = "io.github.quillet.Quillet-tray-symbolic"
 COPIED = "io.github.quillet.Quillet-checkmark.circle.fill-symbolic"
 ERROR = "io.github.quillet.Quillet-exclamationmark.triangle-symbolic"
 PERMISSION_NEEDED = "io.github.quillet.Quillet-lock.shield-symbolic"
 SETTINGS = "^Quillet Settings"
 POPUP = "^Quillet \u2014 Recognized Text"
-# A spot of the desktop's background that no window of the test covers.
-BACKGROUND_SPOT = (120, 900)
+# A spot of the desktop's background on each monitor that no window of the test covers.
+BACKGROUND_SPOTS = ((100, 650), (MONITORS[0][0] + 100, 650))
 
 
 def start(s, **settings):
+    """The settings, a text window on each monitor and the background's colour there; the
+    texts and their windows' rectangles by side."""
     s.write_settings(shutterSound="false", **settings)
-    window = s.show_text_window(LINES, 400, 300)
-    rect = s.windows("^e2e text$")[0]["rect"]
-    return window, rect
+    s.show_text_window(LEFT_LINES, 200, 300, title="e2e text left")
+    s.show_text_window(RIGHT_LINES, MONITORS[0][0] + 300, 250, title="e2e text right")
+    texts = {}
+    for side, lines in (("left", LEFT_LINES), ("right", RIGHT_LINES)):
+        window = s.windows(f"^e2e text {side}$")[0]
+        check(window["monitor"] == (side == "right"),
+              f"the {side} text window is on monitor {window['monitor']}")
+        texts[side] = (" ".join(lines), window["rect"])
+    return texts, background(s)
+
+
+def background(s):
+    picture = s.screenshot("before")
+    return [s.pixel(picture, *spot) for spot in BACKGROUND_SPOTS]
 
 
 def question_buttons(s):
@@ -60,22 +76,28 @@ def focused(s, title):
     return found if found and found[0]["focused"] else None
 
 
-def wait_overlay(s, what, background):
-    found = wait_until(lambda: s.windows(OVERLAY), timeout=UI_TIMEOUT,
-                       what=f"{what}: the overlay")
-    check(len(found) == 1, f"{what}: one overlay on the one monitor ({len(found)})")
-    overlay = wait_until(lambda: focused(s, OVERLAY), timeout=UI_TIMEOUT,
-                         what=f"{what}: the overlay focused")[0]
-    whole = {"x": 0, "y": 0, "width": MONITOR[0], "height": MONITOR[1]}
-    check(overlay["fullscreen"] and overlay["rect"] == whole,
-          f"{what}: the overlay is full screen ({overlay['rect']})")
+def wait_overlays(s, what, background):
+    def overlays():
+        found = s.windows(OVERLAY)
+        return len(found) == len(MONITORS) and any(w["focused"] for w in found) and found
+
+    found = wait_until(overlays, timeout=UI_TIMEOUT,
+                       what=f"{what}: an overlay per monitor, one focused")
+    by_monitor = {w["monitor"]: w for w in found}
+    for i, rect in enumerate(s.monitors()):
+        overlay = by_monitor.get(i)
+        check(overlay and overlay["fullscreen"] and overlay["rect"] == rect,
+              f"{what}: the overlay on monitor {i} is full screen there "
+              f"({overlay and overlay['rect']})")
 
     def dimmed():
-        now = s.pixel(s.screenshot("probe"), *BACKGROUND_SPOT)
-        return all(n <= 0.85 * b + 2 for n, b in zip(now, background)) and now
+        picture = s.screenshot("probe")
+        now = [s.pixel(picture, *spot) for spot in BACKGROUND_SPOTS]
+        return all(n <= 0.85 * b + 2 for spot, was in zip(now, background)
+                   for n, b in zip(spot, was)) and now
 
-    now = wait_until(dimmed, timeout=UI_TIMEOUT, what=f"{what}: the screen dimmed")
-    check(True, f"{what}: the screen is dimmed under the overlay ({background} -> {now})")
+    now = wait_until(dimmed, timeout=UI_TIMEOUT, what=f"{what}: both monitors dimmed")
+    check(True, f"{what}: both monitors are dimmed under the overlays ({background} -> {now})")
 
 
 def selection_around(rect):
@@ -83,31 +105,35 @@ def selection_around(rect):
     return left, top, rect["x"] + rect["width"] + 8, rect["y"] + rect["height"] + 8
 
 
-def capture(s, rect, what, background):
-    marker = s.clipboard()
-    wait_overlay(s, what, background)
+def capture(s, target, what, background, marker):
+    """A drag around the text window `target` (its text and rectangle) on the overlays that
+    come up, and its text in place of `marker` on the clipboard after. Nothing may read the
+    clipboard while the overlays are up: wl-paste takes the focus for it on GNOME, and the
+    selection ends when the program loses the focus."""
+    expected, rect = target
+    wait_overlays(s, what, background)
     s.drag(*selection_around(rect))
     # mutter keeps a selection only from the focused client: the text is read back after the
     # overlay, which had the focus when the text was set, is gone.
     wait_until(lambda: not s.windows(OVERLAY), timeout=RECOGNITION_TIMEOUT,
-               what=f"{what}: the overlay to close")
+               what=f"{what}: the overlays to close")
     text = wait_until(lambda: (lambda t: t if t and t != marker else None)(s.clipboard()),
                       timeout=RECOGNITION_TIMEOUT, what=f"{what}: the text on the clipboard")
-    check(text.strip() == " ".join(LINES), f"{what}: the clipboard holds {text!r}")
+    check(text.strip() == expected, f"{what}: the clipboard holds {text!r}")
 
 
 def set_marker(s, marker):
     s.set_clipboard(marker)
     wait_until(lambda: s.clipboard() == marker, timeout=UI_TIMEOUT,
                what="the marker on the clipboard")
+    return marker
 
 
 def allowed():
     with GnomeSession() as s:
         s.start_tray_watcher()
-        _, rect = start(s, outputMode="clipboard")
-        background = s.pixel(s.screenshot("before"), *BACKGROUND_SPOT)
-        set_marker(s, "before the question")
+        texts, background = start(s, outputMode="clipboard")
+        marker = set_marker(s, "before the question")
         check(s.screenshot_permission() is None, "nothing is stored for screenshots yet")
         s.start_app("--capture")
         wait_until(lambda: question_buttons(s), timeout=UI_TIMEOUT, what=QUESTION)
@@ -116,22 +142,27 @@ def allowed():
         wait_until(lambda: s.screenshot_permission() == "yes", timeout=UI_TIMEOUT,
                    what="the answer in the permission store")
         check(True, "the answer is stored as 'yes'")
-        capture(s, rect, "the capture after Allow", background)
+        capture(s, texts["left"], "the capture after Allow, on the first monitor", background,
+                marker)
 
-        set_marker(s, "before the second capture")
+        marker = set_marker(s, "before the second capture")
         r = s.run_quillet("--capture")
         if r.returncode != 0:
             raise Failure(f"quillet --capture exited {r.returncode}: {r.stderr}")
-        capture(s, rect, "a later quillet --capture", background)
+        capture(s, texts["right"], "a later quillet --capture, on the second monitor",
+                background, marker)
         check(not question_buttons(s), "a later capture asks nothing")
 
         # A click on the tray icon captures too, and the icon shows the checkmark only once
         # mutter has confirmed the clipboard to the program.
         items = wait_until(s.tray_items, timeout=UI_TIMEOUT, what="the tray icon")
+        # The checkmark of the capture before has gone first.
+        wait_until(lambda: s.tray_icon_name(*items[0]) == IDLE, timeout=UI_TIMEOUT,
+                   what="the tray icon at rest")
         icons, stop = s.watch_tray_icon(*items[0])
-        set_marker(s, "before a tray click")
+        marker = set_marker(s, "before a tray click")
         s.click_tray(*items[0])
-        capture(s, rect, "a tray click", background)
+        capture(s, texts["left"], "a tray click", background, marker)
         wait_until(lambda: COPIED in icons, timeout=UI_TIMEOUT, what="the copied checkmark")
         stop.set()
         check(ERROR not in icons, f"the tray icon showed the checkmark and no error ({icons})")
@@ -143,12 +174,12 @@ def allowed():
 
         set_marker(s, "before a cancel")
         s.run_quillet("--capture")
-        wait_overlay(s, "a capture cancelled with Escape", background)
+        wait_overlays(s, "a capture cancelled with Escape", background)
         s.press_key(KEY_ESCAPE)
         wait_until(lambda: not s.windows(OVERLAY), timeout=UI_TIMEOUT,
-                   what="Escape to close the overlay")
+                   what="Escape to close the overlays")
         check(s.clipboard() == "before a cancel",
-              "Escape closed the overlay and left the clipboard")
+              "Escape closed the overlays on both monitors and left the clipboard")
 
         log = s.app_log()
         for fault, what in (("did not take the text", "mutter took the text every time"),
@@ -159,8 +190,7 @@ def allowed():
 def refused():
     with GnomeSession() as s:
         s.start_tray_watcher()
-        _, rect = start(s)  # the result window too, as the settings have it at first
-        background = s.pixel(s.screenshot("before"), *BACKGROUND_SPOT)
+        texts, background = start(s)  # the result window too, as the settings have it at first
         s.start_app("--capture")
         wait_until(lambda: question_buttons(s), timeout=UI_TIMEOUT, what=QUESTION)
         # The program is not held up by the open question.
@@ -195,9 +225,9 @@ def refused():
         s.call("closeWindow", settings[0]["name"])
         wait_until(lambda: not s.windows(SETTINGS), timeout=UI_TIMEOUT, what="the settings closed")
         s.set_screenshot_permission("yes")
-        set_marker(s, "before the permission came")
+        marker = set_marker(s, "before the permission came")
         s.click_tray(*items[0])
-        capture(s, rect, "the tray click once allowed", background)
+        capture(s, texts["right"], "the tray click once allowed", background, marker)
         stop.set()
         # The result window opens with the focus, which mutter gives it only after the text
         # went to the clipboard from the overlay; Escape closes it. (Where it opens is
@@ -207,7 +237,7 @@ def refused():
         s.press_key(KEY_ESCAPE)
         wait_until(lambda: not s.windows(POPUP), timeout=UI_TIMEOUT,
                    what="Escape to close the result window")
-        check(s.clipboard() == " ".join(LINES),
+        check(s.clipboard() == texts["right"][0],
               "Escape closed the result window; the text stays on the clipboard")
 
 

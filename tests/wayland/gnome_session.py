@@ -1,9 +1,9 @@
 """A private headless gnome-shell session for end-to-end tests of the real program on GNOME.
 
-gnome-shell runs as a Wayland display server on one virtual monitor, without Xwayland, with
-its own session bus (where the desktop portal and its GNOME backend start on demand), a
-private system bus standing in for the machine's and its own XDG directories. Like sway it
-refuses to run as root: a test run as root (CI) runs it as a throwaway user (see
+gnome-shell runs as a Wayland display server on two virtual monitors side by side, without
+Xwayland, with its own session bus (where the desktop portal and its GNOME backend start on
+demand), a private system bus standing in for the machine's and its own XDG directories. Like
+sway it refuses to run as root: a test run as root (CI) runs it as a throwaway user (see
 sway_session.ThrowawayUser).
 
 The tests see and drive the shell through org.gnome.Shell.Eval: a small extension of the tests
@@ -22,6 +22,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
@@ -30,7 +31,7 @@ from sway_session import SwaySession, ThrowawayUser  # noqa: E402
 
 QUILLET = os.path.abspath(os.environ.get("QUILLET_BIN", "build/src/quillet"))
 BUILD_DIR = os.path.abspath(os.environ.get("QUILLET_BUILD_DIR", "build"))
-MONITOR = (1920, 1080)
+MONITORS = ((1280, 720), (1280, 720))  # laid out left to right
 EXTENSION = "quillet-e2e@tests.quillet"
 EXTENSION_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gnome_e2e_extension")
 SKIP = 77  # ctest's SKIP_RETURN_CODE for this lane
@@ -78,6 +79,7 @@ class GnomeSession:
         self.procs = []
         self.app = None
         self.log_path = None
+        self.shell_log_path = None
         self.user = ThrowawayUser()
         try:
             self._lay_out()
@@ -126,7 +128,16 @@ class GnomeSession:
             raise
         return self
 
-    def __exit__(self, *exc):
+    def __exit__(self, kind, value, traceback):
+        if kind is not None:
+            # What the program and the shell said, for a failure on a machine far away.
+            for name, path in (("quillet", self.log_path), ("gnome-shell", self.shell_log_path)):
+                if path and os.path.exists(path):
+                    print(f"--- the end of {name}'s log:\n{open(path).read()[-3000:]}",
+                          file=sys.stderr, flush=True)
+            events = self.call("events", quiet=True) if self.shell_log_path else None
+            print("--- windows and focus, by the shell's clock in ms:\n" + "\n".join(events or []),
+                  file=sys.stderr, flush=True)
         self.close()
 
     def close(self):
@@ -211,8 +222,8 @@ class GnomeSession:
     def _start_shell(self):
         self.shell_log_path = os.path.join(self.tmp, "gnome-shell.log")
         log = open(self.shell_log_path, "w")
-        self.shell = self.spawn(["gnome-shell", "--wayland", "--headless", "--no-x11",
-                                 "--virtual-monitor", f"{MONITOR[0]}x{MONITOR[1]}"],
+        monitors = [a for w, h in MONITORS for a in ("--virtual-monitor", f"{w}x{h}")]
+        self.shell = self.spawn(["gnome-shell", "--wayland", "--headless", "--no-x11", *monitors],
                                 stdout=log, stderr=subprocess.STDOUT)
 
         def display():
@@ -224,6 +235,8 @@ class GnomeSession:
         self.env["WAYLAND_DISPLAY"] = wait_until(display, timeout=60, what="gnome-shell's display")
         wait_until(lambda: display() and self.call("ready", quiet=True), timeout=90,
                    what="gnome-shell to start, with the test extension, out of the overview")
+        wait_until(lambda: len(self.monitors()) == len(MONITORS), timeout=30,
+                   what="the shell's monitors")
 
     # ---- the shell ---------------------------------------------------------------------
     def eval(self, code, quiet=False):
@@ -241,6 +254,10 @@ class GnomeSession:
     def call(self, helper, *args, quiet=False):
         return self.eval(f"quilletE2e.{helper}({', '.join(json.dumps(a) for a in args)})",
                          quiet=quiet)
+
+    def monitors(self):
+        """The monitors' rectangles in the layout, in the shell's order."""
+        return self.call("monitors")
 
     def windows(self, title=None):
         """Every window: name, rect, pid, monitor, fullscreen, focused."""
@@ -345,6 +362,7 @@ class GnomeSession:
         return self.app
 
     def run_quillet(self, *args, timeout=20):
+        print(f"at {int(time.monotonic() * 1000)} ms: quillet {' '.join(args)}", flush=True)
         return self.run(QUILLET, *args, check=False, timeout=timeout)
 
     def stop_app(self):

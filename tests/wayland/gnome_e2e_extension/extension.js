@@ -8,6 +8,16 @@ const Main = imports.ui.main;
 
 let pointer = null;
 let keyboard = null;
+// What happened to windows and the focus, for the message of a failed test.
+const events = [];
+const signals = [];
+
+function note(what, window) {
+    const title = window ? window.get_title() : '-';
+    events.push(`${GLib.get_monotonic_time() / 1000 | 0} ${what} ${title}`);
+    if (events.length > 200)
+        events.shift();
+}
 
 function now() {
     return GLib.get_monotonic_time();
@@ -17,6 +27,10 @@ const helpers = {
     ready() {
         return !Main.layoutManager._startingUp && !Main.overview.visible &&
             !Main.overview.animationInProgress;
+    },
+    monitors() {
+        return Main.layoutManager.monitors.map(
+            m => ({ x: m.x, y: m.y, width: m.width, height: m.height }));
     },
     windows() {
         return global.get_window_actors().map(actor => {
@@ -59,6 +73,9 @@ const helpers = {
             pressed ? Clutter.KeyState.PRESSED : Clutter.KeyState.RELEASED);
         return true;
     },
+    events() {
+        return events;
+    },
     // The buttons of the shell's open modal dialogs (the portal's questions among them):
     // label and the rectangle on the screen.
     dialogButtons() {
@@ -84,6 +101,12 @@ function enable() {
     pointer = seat.create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
     keyboard = seat.create_virtual_device(Clutter.InputDeviceType.KEYBOARD_DEVICE);
     globalThis.quilletE2e = helpers;
+    signals.push([global.display, global.display.connect('window-created', (d, w) => {
+        note('created', w);
+        w.connect('unmanaged', () => note('unmanaged', w));
+    })]);
+    signals.push([global.display, global.display.connect('notify::focus-window',
+        () => note('focus', global.display.focus_window))]);
     if (Main.layoutManager._startingUp)
         Main.layoutManager.connect('startup-complete', () => Main.overview.hide());
     else
@@ -91,6 +114,8 @@ function enable() {
 }
 
 function disable() {
+    signals.forEach(([object, id]) => object.disconnect(id));
+    signals.length = 0;
     delete globalThis.quilletE2e;
     pointer = keyboard = null;
 }
