@@ -76,19 +76,26 @@ def focused(s, title):
     return found if found and found[0]["focused"] else None
 
 
-def wait_overlays(s, what, background):
-    def overlays():
-        found = s.windows(OVERLAY)
-        return len(found) == len(MONITORS) and any(w["focused"] for w in found) and found
+def wait_overlays(s, what, background, started=None):
+    """An overlay full screen on each monitor, one of them focused, and both monitors dimmed.
+    mutter makes a window full screen on its output a moment after it maps: the layout is
+    waited for, and the last one seen is in the message when it does not come."""
+    monitors = s.monitors()
+    seen = []
 
-    found = wait_until(overlays, timeout=UI_TIMEOUT,
-                       what=f"{what}: an overlay per monitor, one focused")
-    by_monitor = {w["monitor"]: w for w in found}
-    for i, rect in enumerate(s.monitors()):
-        overlay = by_monitor.get(i)
-        check(overlay and overlay["fullscreen"] and overlay["rect"] == rect,
-              f"{what}: the overlay on monitor {i} is full screen there "
-              f"({overlay and overlay['rect']})")
+    def in_place():
+        found = s.windows(OVERLAY)
+        seen[:] = [(w["monitor"], w["rect"], w["fullscreen"], w["focused"]) for w in found]
+        return (sorted((w["monitor"], w["rect"] == monitors[w["monitor"]] and w["fullscreen"])
+                       for w in found) == [(i, True) for i in range(len(monitors))]
+                and any(w["focused"] for w in found))
+
+    try:
+        wait_until(in_place, timeout=UI_TIMEOUT, what="overlays")
+    except Failure:
+        raise Failure(f"{what}: no full-screen overlay on each monitor with one focused "
+                      f"(monitors {monitors}, overlays seen last {seen})")
+    check(True, f"{what}: an overlay full screen on each monitor, one focused")
 
     def dimmed():
         picture = s.screenshot("probe")
@@ -98,6 +105,9 @@ def wait_overlays(s, what, background):
 
     now = wait_until(dimmed, timeout=UI_TIMEOUT, what=f"{what}: both monitors dimmed")
     check(True, f"{what}: both monitors are dimmed under the overlays ({background} -> {now})")
+    if started is not None:
+        print(f"measure: {what}: both monitors dimmed {time.monotonic() - started:.3f} s after"
+              " the request", flush=True)
 
 
 def selection_around(rect):
@@ -105,13 +115,13 @@ def selection_around(rect):
     return left, top, rect["x"] + rect["width"] + 8, rect["y"] + rect["height"] + 8
 
 
-def capture(s, target, what, background, marker):
+def capture(s, target, what, background, marker, started=None):
     """A drag around the text window `target` (its text and rectangle) on the overlays that
     come up, and its text in place of `marker` on the clipboard after. Nothing may read the
     clipboard while the overlays are up: wl-paste takes the focus for it on GNOME, and the
     selection ends when the program loses the focus."""
     expected, rect = target
-    wait_overlays(s, what, background)
+    wait_overlays(s, what, background, started)
     s.drag(*selection_around(rect))
     # mutter keeps a selection only from the focused client: the text is read back after the
     # overlay, which had the focus when the text was set, is gone.
@@ -146,11 +156,12 @@ def allowed():
                 marker)
 
         marker = set_marker(s, "before the second capture")
+        started = time.monotonic()
         r = s.run_quillet("--capture")
         if r.returncode != 0:
             raise Failure(f"quillet --capture exited {r.returncode}: {r.stderr}")
         capture(s, texts["right"], "a later quillet --capture, on the second monitor",
-                background, marker)
+                background, marker, started)
         check(not question_buttons(s), "a later capture asks nothing")
 
         # A click on the tray icon captures too, and the icon shows the checkmark only once
@@ -161,8 +172,9 @@ def allowed():
                    what="the tray icon at rest")
         icons, stop = s.watch_tray_icon(*items[0])
         marker = set_marker(s, "before a tray click")
+        started = time.monotonic()
         s.click_tray(*items[0])
-        capture(s, texts["left"], "a tray click", background, marker)
+        capture(s, texts["left"], "a tray click", background, marker, started)
         wait_until(lambda: COPIED in icons, timeout=UI_TIMEOUT, what="the copied checkmark")
         stop.set()
         check(ERROR not in icons, f"the tray icon showed the checkmark and no error ({icons})")

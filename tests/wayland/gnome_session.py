@@ -65,13 +65,11 @@ def unavailable():
     return None
 
 
-def gvariant_string(text):
-    """The string of a reply that gdbus prints as a one-string tuple, e.g. ('...',)."""
+def eval_reply(text):
+    """Eval's (success, string) reply as gdbus prints it: `(true, '...')`, the string quoted
+    and escaped as a Python literal would be."""
     m = re.fullmatch(r"\((true|false), (.*)\)\s*", text, re.S)
-    if m:
-        return m.group(1) == "true", ast.literal_eval(m.group(2))
-    m = re.fullmatch(r"\((.*),\)\s*", text, re.S)
-    return True, ast.literal_eval(m.group(1)) if m else None
+    return (m.group(1) == "true", ast.literal_eval(m.group(2))) if m else (False, text)
 
 
 class GnomeSession:
@@ -145,49 +143,51 @@ class GnomeSession:
         for p in reversed(self.procs):
             stop_process(p)
         self.procs.clear()
-        self._end_user_processes()
+        self._end_session_processes()
         if os.environ.get("QUILLET_KEEP_TMP"):
             print("kept", self.tmp)
         else:
             shutil.rmtree(self.tmp, ignore_errors=True)
         self.user.remove()
 
-    def _user_processes(self):
+    def _session_processes(self):
+        """Every process of this session: what it started and what those started in turn (the
+        services the session bus starts on demand among them), known by the session's runtime
+        directory in its environment."""
+        mark = f"XDG_RUNTIME_DIR={self.runtime}\0".encode()
         pids = []
         for entry in os.listdir("/proc"):
-            if entry.isdigit():
+            if entry.isdigit() and int(entry) != os.getpid():
                 try:
-                    if os.stat(f"/proc/{entry}").st_uid == self.user.uid:
-                        pids.append(int(entry))
-                except FileNotFoundError:
-                    pass
+                    with open(f"/proc/{entry}/environ", "rb") as f:
+                        if mark in f.read():
+                            pids.append(int(entry))
+                except OSError:
+                    pass  # gone, or not ours to read
         return pids
 
-    def _end_user_processes(self):
-        """The services the session bus started (the portal, the permission store, dconf and
-        the document portal with its mount) end with the bus; whatever of the throwaway user
-        is still there after a bounded wait is ended here, by its id."""
-        if not self.user.name:
-            return
-        try:
-            wait_until(lambda: not self._user_processes(), timeout=10, what="the session to end")
-        except Failure:
-            for sig in (signal.SIGTERM, signal.SIGKILL):
-                for pid in self._user_processes():
-                    try:
-                        os.kill(pid, sig)
-                    except ProcessLookupError:
-                        pass
+    def _end_session_processes(self):
+        """The services the session bus started (the portal, the permission store, dconf, the
+        document portal with its mount) end with the bus, and the input method with the
+        shell; whatever of the session is still there after a bounded wait is ended here, by
+        its id."""
+        for sig in (None, signal.SIGTERM, signal.SIGKILL):
+            for pid in self._session_processes() if sig else []:
                 try:
-                    wait_until(lambda: not self._user_processes(), timeout=5,
-                               what="the session's last processes to end")
-                    break
-                except Failure:
-                    continue
+                    os.kill(pid, sig)
+                except ProcessLookupError:
+                    pass
+            try:
+                wait_until(lambda: not self._session_processes(), timeout=10,
+                           what="the session's processes to end")
+                break
+            except Failure:
+                continue
         doc = os.path.join(self.runtime, "doc")
         with open("/proc/mounts") as f:
-            if any(line.split()[1] == doc for line in f if len(line.split()) > 1):
-                subprocess.run(["umount", "-l", doc], check=False, capture_output=True)
+            if any(len(line.split()) > 1 and line.split()[1] == doc for line in f):
+                subprocess.run(["fusermount3", "-u", doc] if not self.user.name else
+                               ["umount", "-l", doc], check=False, capture_output=True)
 
     def spawn(self, args, env=None, **kw):
         kw.setdefault("stdin", subprocess.DEVNULL)
@@ -242,9 +242,8 @@ class GnomeSession:
     def eval(self, code, quiet=False):
         """The value of `code` evaluated in the shell (which answers with its JSON)."""
         r = self.run("gdbus", "call", "--session", "--dest", "org.gnome.Shell", "--object-path",
-                     "/org/gnome/Shell", "--method", "org.gnome.Shell.Eval",
-                     code, check=False)
-        ok, value = gvariant_string(r.stdout) if r.returncode == 0 else (False, r.stderr)
+                     "/org/gnome/Shell", "--method", "org.gnome.Shell.Eval", code, check=False)
+        ok, value = eval_reply(r.stdout) if r.returncode == 0 else (False, r.stderr)
         if not ok:
             if quiet:
                 return None
