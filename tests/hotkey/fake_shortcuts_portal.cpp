@@ -1,8 +1,10 @@
 // A desktop portal with only the GlobalShortcuts interface (version 1), for end-to-end tests on
 // the test's session bus, answering as xdg-desktop-portal does: each call returns a Request
-// object whose Response signal follows. Prints "serving" once it owns the portal's name, then
-// "session PATH" for each session it opens, "bind PATH ID TRIGGER" for each shortcut asked
-// for, "closed PATH" when a program closes a session. Commands on stdin, one a line:
+// object whose Response signal follows. With "--backend NAME" it is instead a portal backend
+// under that bus name (the org.freedesktop.impl.portal interfaces, whose calls answer at once),
+// for the real xdg-desktop-portal to stand in front of. Prints "serving" once it owns its
+// name, then "session PATH" for each session it opens, "bind PATH ID TRIGGER" for each
+// shortcut asked for, "closed PATH" when a session is closed. Commands on stdin, one a line:
 // "refuse" and "cancel" answer later BindShortcuts calls with "other" and "cancelled",
 // "accept" binds again; "activate" presses and releases each shortcut of the newest session
 // (Activated, then Deactivated); "end" closes the newest session from the portal's side.
@@ -44,7 +46,6 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, Shortcut& s) {
 namespace {
 
 const QString kRoot = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 
 void say(const QString& line) {
     std::printf("%s\n", qPrintable(line));
@@ -61,11 +62,18 @@ QString handle(const QDBusMessage& message, const char* kind, const QString& tok
 
 class Portal : public QDBusVirtualObject {
   public:
+    explicit Portal(bool backend)
+        : backend_(backend),
+          prefix_(backend ? QStringLiteral("org.freedesktop.impl.portal.")
+                          : QStringLiteral("org.freedesktop.portal.")),
+          interface_(prefix_ + QStringLiteral("GlobalShortcuts")) {}
+
     QString introspect(const QString& path) const override {
         if (path != kRoot) return {};
-        return QStringLiteral(R"(<interface name="org.freedesktop.portal.GlobalShortcuts">
+        return QStringLiteral(R"(<interface name="%1">
   <property name="version" type="u" access="read"/>
-</interface>)");
+</interface>)")
+            .arg(interface_);
     }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& bus) override {
@@ -77,8 +85,15 @@ class Portal : public QDBusVirtualObject {
             bus.send(message.createReply());
             return true;
         }
+        if (member == QLatin1String("GetAll")) {
+            QVariantMap all;
+            if (message.arguments().value(0).toString() == interface_)
+                all[QStringLiteral("version")] = uint(1);
+            bus.send(message.createReply(QVariant::fromValue(all)));
+            return true;
+        }
         if (member == QLatin1String("Get")) {
-            if (message.arguments().value(0).toString() != kInterface) {
+            if (message.arguments().value(0).toString() != interface_) {
                 bus.send(message.createErrorReply(
                     QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"),
                     QStringLiteral("No such interface")));
@@ -88,30 +103,34 @@ class Portal : public QDBusVirtualObject {
             return true;
         }
         const QList<QVariant> arguments = message.arguments();
+        // The portal's calls take (options) or (session, ..., options) and answer through a
+        // Request; a backend's take the request and session paths first and answer at once.
         const QVariantMap options =
             qdbus_cast<QVariantMap>(arguments.value(arguments.size() - 1).value<QDBusArgument>());
         const QString request =
-            handle(message, "request", options.value("handle_token").toString());
+            backend_ ? arguments.value(0).value<QDBusObjectPath>().path()
+                     : handle(message, "request", options.value("handle_token").toString());
         if (member == QLatin1String("CreateSession")) {
             const QString session =
-                handle(message, "session", options.value("session_handle_token").toString());
+                backend_
+                    ? arguments.value(1).value<QDBusObjectPath>().path()
+                    : handle(message, "session", options.value("session_handle_token").toString());
             sessions_[session] = {};
             newest_ = session;
-            bus.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
             say(QStringLiteral("session ") + session);
-            respond(bus, request, 0, {{QStringLiteral("session_handle"), session}});
+            answer(message, bus, request, 0, {{QStringLiteral("session_handle"), session}});
             return true;
         }
         if (member == QLatin1String("BindShortcuts")) {
-            const QString session = arguments.value(0).value<QDBusObjectPath>().path();
+            const QString session =
+                arguments.value(backend_ ? 1 : 0).value<QDBusObjectPath>().path();
             const Shortcuts asked =
-                qdbus_cast<Shortcuts>(arguments.value(1).value<QDBusArgument>());
-            bus.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+                qdbus_cast<Shortcuts>(arguments.value(backend_ ? 2 : 1).value<QDBusArgument>());
             for (const Shortcut& s : asked)
                 say(QStringLiteral("bind %1 %2 %3")
                         .arg(session, s.id, s.properties.value("preferred_trigger").toString()));
             if (!sessions_.contains(session) || answer_ != 0) {
-                respond(bus, request, sessions_.contains(session) ? answer_ : 2, {});
+                answer(message, bus, request, sessions_.contains(session) ? answer_ : 2, {});
                 return true;
             }
             Shortcuts bound;
@@ -121,7 +140,8 @@ class Portal : public QDBusVirtualObject {
                 bound << s;
             }
             sessions_[session] = bound;
-            respond(bus, request, 0, {{QStringLiteral("shortcuts"), QVariant::fromValue(bound)}});
+            answer(message, bus, request, 0,
+                   {{QStringLiteral("shortcuts"), QVariant::fromValue(bound)}});
             return true;
         }
         return false;
@@ -136,7 +156,7 @@ class Portal : public QDBusVirtualObject {
             for (const Shortcut& s : sessions_[newest_]) {
                 for (const char* signal : {"Activated", "Deactivated"}) {
                     QDBusMessage m =
-                        QDBusMessage::createSignal(kRoot, kInterface, QLatin1String(signal));
+                        QDBusMessage::createSignal(kRoot, interface_, QLatin1String(signal));
                     m << QVariant::fromValue(QDBusObjectPath(newest_)) << s.id
                       << qulonglong(++time_) << QVariantMap();
                     bus.send(m);
@@ -154,14 +174,24 @@ class Portal : public QDBusVirtualObject {
     }
 
   private:
-    static void respond(const QDBusConnection& bus, const QString& request, uint code,
-                        const QVariantMap& results) {
+    // The answer of a call: through the Request's Response signal after the reply that names
+    // it (the portal), or as the reply itself (a backend).
+    void answer(const QDBusMessage& call, const QDBusConnection& bus, const QString& request,
+                uint code, const QVariantMap& results) const {
+        if (backend_) {
+            bus.send(call.createReply(QVariantList{code, results}));
+            return;
+        }
+        bus.send(call.createReply(QVariant::fromValue(QDBusObjectPath(request))));
         QDBusMessage signal = QDBusMessage::createSignal(
             request, QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Response"));
         signal << code << results;
         bus.send(signal);
     }
 
+    const bool backend_;
+    const QString prefix_;
+    const QString interface_;
     QMap<QString, Shortcuts> sessions_;
     QString newest_;
     uint answer_ = 0;
@@ -174,11 +204,15 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     qDBusRegisterMetaType<Shortcut>();
     qDBusRegisterMetaType<Shortcuts>();
-    Portal portal;
+    const QStringList arguments = app.arguments();
+    const qsizetype backendAt = arguments.indexOf(QStringLiteral("--backend"));
+    const QString name = backendAt > 0 ? arguments.value(backendAt + 1)
+                                       : QStringLiteral("org.freedesktop.portal.Desktop");
+    Portal portal(backendAt > 0);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerVirtualObject(kRoot, &portal, QDBusConnection::SubPath) ||
-        !bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))) {
-        std::fprintf(stderr, "fake_shortcuts_portal: cannot own the portal's name\n");
+        !bus.registerService(name)) {
+        std::fprintf(stderr, "fake_shortcuts_portal: cannot own %s\n", qPrintable(name));
         return 1;
     }
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

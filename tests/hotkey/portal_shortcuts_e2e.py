@@ -3,13 +3,18 @@ portal on a private session bus: the listener opens a session and binds the conf
 combination as its preferred trigger, an activation runs the action, a new combination is
 bound again in the same session, turning the shortcut off closes the session, a refused or
 cancelled binding and a session the desktop ends each leave a note for the settings, and
-without such a portal the listener says it is not available."""
+without such a portal the listener says it is not available. The same runs through Debian's
+xdg-desktop-portal itself, in front of the stand-in as its backend."""
+import os
 import re
+import subprocess
 
-from harness import Session, check, run_checks, test_program
+from harness import Session, check, run_checks, test_program, wait_until
 
 DRIVER = test_program("portal_shortcuts_driver")
 PORTAL = test_program("fake_shortcuts_portal")
+DESKTOP_PORTAL = "/usr/libexec/xdg-desktop-portal"  # Debian's package xdg-desktop-portal
+BACKEND = "org.freedesktop.impl.portal.desktop.quillettest"
 REFUSED = ("problem The desktop did not accept {} as Quillet's shortcut; choose another one, "
            "or allow it in the desktop's keyboard settings.")
 
@@ -111,6 +116,51 @@ def refusals_leave_a_note():
             check(True, "a session ended by the desktop leaves a note")
 
 
+def through_the_desktop_portal_service():
+    """xdg-desktop-portal answers the program and hands each call to the stand-in, which it
+    picks as the backend of a desktop named in its portal file."""
+    with Session(display=False, system_services=False) as s:
+        portals = os.path.join(s.tmp, "portals")
+        os.makedirs(portals)
+        with open(os.path.join(portals, "quillettest.portal"), "w") as f:
+            f.write(f"[portal]\nDBusName={BACKEND}\n"
+                    "Interfaces=org.freedesktop.impl.portal.GlobalShortcuts;\nUseIn=quillettest\n")
+        backend = s.start([PORTAL, "--backend", BACKEND])
+        backend.expect("serving")
+        frontend = s.start([DESKTOP_PORTAL, "--replace"], stdin=False,
+                           env={"XDG_DESKTOP_PORTAL_DIR": portals,
+                                "XDG_CURRENT_DESKTOP": "quillettest"})
+        wait_until(lambda: owner(s, "org.freedesktop.portal.Desktop"), timeout=30,
+                   what="xdg-desktop-portal on the bus")
+        driver = s.start([DRIVER])
+        driver.expect("available yes")
+        check(True, "xdg-desktop-portal offers GlobalShortcuts with the stand-in behind it")
+        driver.send("start")
+        driver.expect("ok")
+        path = session_of(backend)
+        check(backend.expect_prefix("bind ") == f"bind {path} capture LOGO+SHIFT+o",
+              "the binding reaches the backend with the preferred trigger LOGO+SHIFT+o")
+        portal_says(backend, "activate")
+        driver.expect("action")
+        check(True, "the backend's activation reaches the program through the portal")
+        driver.send("restart ctrl+alt+t")
+        driver.expect("ok")
+        check(backend.expect_prefix("bind ") == f"bind {path} capture CTRL+ALT+t",
+              "a new combination is bound again in the same session")
+        driver.send("stop")
+        driver.expect("ok")
+        check(backend.expect_prefix("closed ") == f"closed {path}",
+              "turning the shortcut off closes the session at the backend")
+        frontend.stop()
+
+
+def owner(s, name):
+    r = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                        "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                        f"string:{name}"], env=s.env, capture_output=True, text=True)
+    return "boolean true" in r.stdout
+
+
 def no_portal_is_not_available():
     with Session(display=False, system_services=False) as s:
         driver = s.start([DRIVER])
@@ -119,4 +169,5 @@ def no_portal_is_not_available():
 
 
 if __name__ == "__main__":
-    run_checks(binds_activates_rebinds_and_closes, refusals_leave_a_note, no_portal_is_not_available)
+    run_checks(binds_activates_rebinds_and_closes, refusals_leave_a_note,
+               through_the_desktop_portal_service, no_portal_is_not_available)
