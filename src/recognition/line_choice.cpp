@@ -1,6 +1,7 @@
 #include "recognition/line_choice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 
@@ -33,6 +34,13 @@ constexpr float kLatinWordLead = 12;
 constexpr float kOwnModelLead = 5;
 // The lead English needs over look-alike letters that spell another word than it reads.
 constexpr float kLookAlikeLead = 2;
+// An Arabic word of the Arabic model alone this sure replaces a foreign word at its place that
+// is at most kOwnWordSlack surer: English beside the Arabic model reads some Arabic words as
+// confident Latin nonsense, while the Arabic model alone reads Latin words as unsure nonsense.
+constexpr float kOwnWordSure = 70;
+constexpr float kOwnWordSlack = 20;
+// Confidences of two readings this close say nothing of the form of Chinese.
+constexpr float kFormNoise = 1;
 // Two words are at one place when each covers this much of the other's width.
 constexpr double kSamePlace = 0.6;
 // An accented model's reading of a Latin line is kept unless it is this much less confident
@@ -109,16 +117,72 @@ bool hasLetters(const std::string& text) {
     return false;
 }
 
+// Two words are at one place when each covers most of the other's width.
+bool samePlace(const WordReading& a, const WordReading& b) {
+    const int common = std::min(a.right, b.right) - std::max(a.left, b.left);
+    return common > 0 && common >= (a.right - a.left) * kSamePlace &&
+           common >= (b.right - b.left) * kSamePlace;
+}
+
 bool sure(const LineReading& r, Script script) {
     const std::string text = r.text();
     return (readsAsScript(script, text) || !hasLetters(text)) && r.confidence() >= kSureLine &&
            r.worstWord() >= kSureWord;
 }
 
+// The script's own model of a set ("ara" of "ara+eng").
+ModelSet ownModel(const ModelSet& models) { return models.substr(0, models.find('+')); }
+
+// Scripts whose letters hardly look like Latin ones: their models alone read Latin text as
+// unsure nonsense, not as look-alike letters.
+bool unlikeLatin(Script s) { return s != Script::latin && s != Script::cyrillic; }
+
+// A word in the line's own script for sure: no Latin look-alike, no digits inside.
+bool ownWord(const WordReading& w, Script script) {
+    for (char32_t c : codePoints(w.text))
+        if (c >= '0' && c <= '9') return false;
+    return readsAsScript(script, w.text) && !looksLatin(w.text);
+}
+
+// A line of Latin words around a sure word of the script (a file name, a product, a verb):
+// besides the script's letters it has only Latin ones.
+bool latinAround(const LineReading& r, Script script) {
+    bool sure = false;
+    for (const auto& w : r.words) {
+        int letters = 0;
+        for (char32_t c : codePoints(w.text)) {
+            const Writing k = writingOf(c);
+            if (k == Writing::none || k == Writing::latin) continue;
+            // Japanese is kana and Chinese characters; a character alone has no kana.
+            const Script as =
+                script == Script::japanese && k == Writing::han ? Script::hanSimplified : script;
+            if (!readsAsScript(as, toUtf8(std::u32string(1, c)))) return false;
+            ++letters;
+        }
+        sure = sure || (letters >= 2 && w.confidence >= kLatinWordSure && ownWord(w, script));
+    }
+    return sure;
+}
+
+// Whether a reading of the script's models is in that script. A Cyrillic reading needs a word
+// of three letters or more: Cyrillic models with English beside them read stray marks and
+// characters of other scripts as short Cyrillic words ("{Е Chrome ВА").
+bool inScript(const LineReading& r, Script script) {
+    if (!readsAsScript(script, r.text()) && !latinAround(r, script)) return false;
+    return script != Script::cyrillic ||
+           std::any_of(r.words.begin(), r.words.end(), [](const WordReading& w) {
+               int letters = 0;
+               for (char32_t c : codePoints(w.text)) letters += writingOf(c) == Writing::cyrillic;
+               return letters >= 3;
+           });
+}
+
 // The most confident reading of the line that is in its own model's script; the scripts of
-// `lead`'s family get kMajorityLead on top.
+// `lead`'s family get kMajorityLead on top. With `alone`, the readings of the scripts' own models
+// alone count too.
 Pick best(const Readings& readings, std::size_t line, const std::vector<ScriptModels>& scripts,
-          const std::vector<std::string>& latinLanguages, std::optional<int> lead) {
+          const std::vector<std::string>& latinLanguages, std::optional<int> lead,
+          bool alone = false) {
     Pick pick;
     float bestScore = -1;
     const ScriptModels* latin = find(scripts, Script::latin);
@@ -127,7 +191,7 @@ Pick best(const Readings& readings, std::size_t line, const std::vector<ScriptMo
         if (!r || r->words.empty()) return;
         // English beside another script's model reads Latin lines too: such a reading is a
         // Latin one.
-        const ScriptModels* as = readsAsScript(s.script, r->text())                 ? &s
+        const ScriptModels* as = inScript(*r, s.script)                             ? &s
                                  : latin && readsAsScript(Script::latin, r->text()) ? latin
                                                                                     : nullptr;
         if (!as) return;
@@ -139,6 +203,11 @@ Pick best(const Readings& readings, std::size_t line, const std::vector<ScriptMo
         }
     };
     for (const auto& s : scripts) consider(s, s.probe);
+    // The scripts' own models alone, for lines English beside them read as Latin nonsense (they
+    // read Latin words as sure nonsense of their own, so only there).
+    if (alone)
+        for (const auto& s : scripts)
+            if (ownModel(s.probe) != s.probe) consider(s, ownModel(s.probe));
     if (latin)
         for (const auto& l : latinLanguages) consider(*latin, l);
     if (pick.valid()) return pick;
@@ -155,20 +224,19 @@ Pick best(const Readings& readings, std::size_t line, const std::vector<ScriptMo
     return pick;
 }
 
-// Takes Latin words from the English reading where they sit at the place of a word the
-// script's models read clearly worse and did not read in their own script, or read as letters
-// of their own that look like Latin ones ("TAR" as "ТАВ").
-bool samePlace(const WordReading& a, const WordReading& b) {
-    const int common = std::min(a.right, b.right) - std::max(a.left, b.left);
-    return common > 0 && common >= (a.right - a.left) * kSamePlace &&
-           common >= (b.right - b.left) * kSamePlace;
-}
-
-// A word in the line's own script for sure: no Latin look-alike, no digits inside.
-bool ownWord(const WordReading& w, Script script) {
-    for (char32_t c : codePoints(w.text))
-        if (c >= '0' && c <= '9') return false;
-    return readsAsScript(script, w.text) && !looksLatin(w.text);
+// Takes Chinese words of the other form's reading, in the form's characters, where the form's
+// reading has a word without Chinese characters at their place that it reads clearly less
+// surely.
+void takeFormWords(LineReading& reading, const LineReading& other, bool traditional) {
+    for (auto& w : reading.words) {
+        if (readsAsScript(Script::hanSimplified, w.text)) continue;
+        for (const auto& o : other.words)
+            if (samePlace(w, o) && readsAsScript(Script::hanSimplified, o.text) &&
+                o.confidence >= w.confidence + kLatinWordLead) {
+                w = o;
+                w.text = traditional ? inTraditional(o.text) : inSimplified(o.text);
+            }
+    }
 }
 
 bool hasForeignWord(const LineReading& r, Script script) {
@@ -176,6 +244,32 @@ bool hasForeignWord(const LineReading& r, Script script) {
                        [&](const WordReading& w) { return !ownWord(w, script); });
 }
 
+// How much surer the Simplified model reads a line's Chinese words than the Traditional one
+// (negative: less sure), over the words the two read as different characters, weighted by
+// their length, where they differ by more than noise. Words both read alike (Latin ones, characters
+// of both forms) say nothing of the form, and a word one model read as Latin is that model's
+// failure, not the form's.
+float formLead(const LineReading& simplified, const LineReading& traditional) {
+    auto han = [](const std::string& text) {
+        int n = 0;
+        for (char32_t c : codePoints(text)) n += writingOf(c) == Writing::han;
+        return n;
+    };
+    float lead = 0;
+    for (const auto& s : simplified.words) {
+        const int length = han(s.text);
+        if (length == 0) continue;
+        for (const auto& t : traditional.words)
+            if (samePlace(s, t) && t.text != s.text && han(t.text) > 0 &&
+                std::abs(s.confidence - t.confidence) > kFormNoise)
+                lead += (s.confidence - t.confidence) * static_cast<float>(length);
+    }
+    return lead;
+}
+
+// Takes Latin words from the English reading where they sit at the place of a word the
+// script's models read clearly worse and did not read in their own script, or read as letters
+// of their own that look like Latin ones ("TAR" as "ТАВ").
 void takeLatinWords(LineReading& reading, const LineReading& english, Script script) {
     for (auto& w : reading.words) {
         if (ownWord(w, script)) continue;
@@ -194,15 +288,21 @@ void takeLatinWords(LineReading& reading, const LineReading& english, Script scr
     }
 }
 
-// Takes words of the script's own model where the reading has an unsure word that is not in
-// its script at that place.
+// Takes words of the script's own model where the reading has a word not in its script at
+// that place: one the own model reads clearly surer, or, in Arabic, one it reads surely (its
+// model alone reads Latin words as unsure nonsense; the Korean and Chinese ones read some
+// Latin words as sure characters).
 void takeOwnWords(LineReading& reading, const LineReading& own, Script script) {
     for (auto& w : reading.words) {
-        if (ownWord(w, script) || w.confidence >= kLatinWordSure) continue;
-        for (const auto& o : own.words)
-            if (samePlace(w, o) && ownWord(o, script) &&
-                o.confidence >= w.confidence + kOwnModelLead)
-                w = o;
+        if (ownWord(w, script)) continue;
+        for (const auto& o : own.words) {
+            if (!samePlace(w, o) || !ownWord(o, script)) continue;
+            const bool surer =
+                w.confidence < kLatinWordSure && o.confidence >= w.confidence + kOwnModelLead;
+            const bool sure = script == Script::arabic && o.confidence >= kOwnWordSure &&
+                              o.confidence + kOwnWordSlack >= w.confidence;
+            if (surer || sure) w = o;
+        }
     }
 }
 
@@ -232,9 +332,6 @@ void inReadingOrder(LineReading& reading) {
     reading.words.clear();
     for (int32_t i : map) reading.words.push_back(visual[static_cast<std::size_t>(i)]);
 }
-
-// The script's own model of a set ("ara" of "ara+eng").
-ModelSet ownModel(const ModelSet& models) { return models.substr(0, models.find('+')); }
 
 bool isBorderGlyph(const std::string& text) {
     static const std::string bars = "|[](){}!Il1";
@@ -358,11 +455,35 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     }
     std::optional<int> majority;
     int most = 1;  // a script one line chose is no majority
+    // On a tie, another script before Latin: its models read Latin lines as Latin too.
     for (const auto& [f, n] : votes)
-        if (n > most) most = n, majority = f;
+        if (n > most || (n == most && majority && *majority == family(Script::latin)))
+            most = n, majority = f;
     if (majority)
         for (std::size_t i = 0; i < lines; ++i)
             if (doubtful[i]) picks[i] = best(readings, i, scripts, plan.latinLanguages, majority);
+
+    // English beside a script's model reads some lines of that script as Latin nonsense, and
+    // the other readings are no better: where most lines are in a script unlike Latin, its
+    // own models alone read the lines that came out as unsure Latin.
+    std::vector<bool> alone(lines, false);
+    if (majority && unlikeLatin(static_cast<Script>(*majority))) {
+        probes.clear();
+        std::vector<std::size_t> unsure;
+        for (std::size_t i = 0; i < lines; ++i) {
+            if (!picks[i].valid() || picks[i].script->script != Script::latin ||
+                picks[i].reading.worstWord() >= kLatinWordSure)
+                continue;
+            unsure.push_back(i);
+            alone[i] = true;
+            for (const auto& s : scripts)
+                if (family(s.script) == *majority && ownModel(s.probe) != s.probe)
+                    probes.push_back({i, ownModel(s.probe)});
+        }
+        readings.fetch(probes);
+        for (std::size_t i : unsure)
+            picks[i] = best(readings, i, scripts, plan.latinLanguages, majority, true);
+    }
 
     // A line at the top or bottom edge that no model reads with confidence was cut by the
     // selection: it is dropped before anything more is spent on it.
@@ -384,6 +505,9 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
                 latinText += picks[i].reading.text() + "\n";
                 continue;
             }
+            // Accented Latin does not read as Chinese, Japanese or Korean characters.
+            const Script won = picks[i].script->script;
+            if (isHan(won) || won == Script::japanese || won == Script::korean) continue;
             for (const auto& s : scripts) {
                 const LineReading* r = readings.get(i, s.probe);
                 if (r && readsAsScript(Script::latin, r->text()) &&
@@ -400,13 +524,15 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
             for (const auto& l : languages) probes.push_back({i, l});
         readings.fetch(probes);
         for (std::size_t i : contested)
-            picks[i] = best(readings, i, scripts, plan.latinLanguages, majority);
+            picks[i] = best(readings, i, scripts, plan.latinLanguages, majority, alone[i]);
     }
 
     // The form of Chinese, for all Chinese lines together. Each model reads the other form's
     // text in its own characters where it knows a look-alike, so its own form in its reading
     // says little; a character of the other form in its reading says the text is in that form.
-    // Without such characters, the form most lines read more confidently wins.
+    // Without such characters, the form that reads the words the two read differently more
+    // surely wins (see formLead), then the form more lines read surely; nothing telling,
+    // Simplified.
     const ScriptModels* simplified = find(scripts, Script::hanSimplified);
     const ScriptModels* traditional = find(scripts, Script::hanTraditional);
     if (simplified && traditional) {
@@ -418,40 +544,61 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         }
         readings.fetch(probes);
         int simplifiedSeen = 0, traditionalSeen = 0, simplifiedLines = 0, traditionalLines = 0;
-        float simplifiedConfidence = 0, traditionalConfidence = 0;
+        float lead = 0;
         for (std::size_t k = 0; k + 1 < probes.size(); k += 2) {
             const LineReading* s = readings.get(probes[k].line, simplified->probe);
             const LineReading* t = readings.get(probes[k].line, traditional->probe);
             if (!s || !t) continue;
             traditionalSeen += traditionalOnlyCharacters(s->text());
             simplifiedSeen += simplifiedOnlyCharacters(t->text());
-            simplifiedLines += s->confidence() > t->confidence();
-            traditionalLines += t->confidence() > s->confidence();
-            simplifiedConfidence += s->confidence();
-            traditionalConfidence += t->confidence();
+            simplifiedLines += s->confidence() > t->confidence() + kFormNoise;
+            traditionalLines += t->confidence() > s->confidence() + kFormNoise;
+            lead += formLead(*s, *t);
         }
-        bool useTraditional = traditionalConfidence > simplifiedConfidence;
+        // Where nothing tells, Simplified, the form most readers use.
+        bool useTraditional = false;
         if (simplifiedSeen != traditionalSeen)
             useTraditional = traditionalSeen > simplifiedSeen;
+        else if (lead != 0)
+            useTraditional = lead < 0;
         else if (simplifiedLines != traditionalLines)
             useTraditional = traditionalLines > simplifiedLines;
         const ScriptModels* form = useTraditional ? traditional : simplified;
+        // A line read by a model alone is read by the form's model alone.
+        probes.clear();
+        for (std::size_t i = 0; i < lines; ++i)
+            if (picks[i].valid() && isHan(picks[i].script->script))
+                probes.push_back({i, picks[i].models == ownModel(picks[i].models)
+                                         ? ownModel(form->probe)
+                                         : form->probe});
+        readings.fetch(probes);
+        // A line the form's model does not read in Chinese keeps the other model's reading in
+        // the form's characters.
         for (const auto& p : probes) {
-            if (p.models != form->probe) continue;
             const LineReading* r = readings.get(p.line, p.models);
-            if (r && readsAsScript(form->script, r->text()))
-                picks[p.line] = {form, *r, form->probe};
+            Pick& pick = picks[p.line];
+            if (r && (readsAsScript(form->script, r->text()) || latinAround(*r, form->script))) {
+                Pick other = pick;
+                pick = {form, *r, p.models};
+                if (other.script != form)
+                    takeFormWords(pick.reading, other.reading, useTraditional);
+            } else if (pick.script != form) {
+                for (auto& w : pick.reading.words)
+                    w.text = useTraditional ? inTraditional(w.text) : inSimplified(w.text);
+                pick.script = form;
+            }
         }
     }
 
     // English beside a script's model sometimes takes a word of that script and reads it as
-    // Latin nonsense: a line with an unsure word is read with the script's own model alone
-    // too, and its words replace unsure foreign ones at their place when clearly surer.
+    // Latin nonsense: a line with an unsure or a foreign word is read with the script's own
+    // model alone too, and its words replace foreign ones at their place (see takeOwnWords).
     probes.clear();
     for (std::size_t i = 0; i < lines; ++i) {
         if (!picks[i].valid() || picks[i].script->script == Script::latin) continue;
         const ModelSet own = ownModel(picks[i].models);
-        if (own != picks[i].models && picks[i].reading.worstWord() < kLatinWordSure)
+        if (own != picks[i].models && (picks[i].reading.worstWord() < kLatinWordSure ||
+                                       hasForeignWord(picks[i].reading, picks[i].script->script)))
             probes.push_back({i, own});
     }
     readings.fetch(probes);

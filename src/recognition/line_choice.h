@@ -4,10 +4,13 @@
 // Every line is first read with the first guess (the previous capture's script): a line that
 // reads well and in that script is kept. Only the doubtful lines are read with every other
 // script's models, in one parallel round, and each takes the most confident reading that is in
-// its own model's script, the script most lines chose having a small lead. Chinese lines are
-// then told Traditional or Simplified for the whole crop, Latin words inside other scripts'
-// lines are taken from the English reading where it is clearly surer, and Latin lines get the
-// accented language their function words (or, without any, the most doubtful line) point to.
+// its own model's script, the script most lines chose having a small lead; where most lines are
+// in a script unlike Latin, its models alone read again the lines that came out as unsure
+// Latin. Chinese lines are then told Traditional or Simplified for the whole crop, words of the
+// script's own model alone replace foreign words English beside it read, Latin words inside
+// other scripts' lines are taken from the English reading where it is clearly surer, and Latin
+// lines get the accented language their function words (or, without any, the most doubtful
+// line) point to.
 // Last, characters that are a window border at the crop's edge and specks are dropped.
 #include <map>
 #include <string>

@@ -145,23 +145,42 @@ class HanConversion {
         }
         return count;
     }
+    std::string converted(std::string_view text) {
+        icu::UnicodeString s = icu::UnicodeString::fromUTF8(
+            icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+        if (converter_) {
+            std::lock_guard lock(mutex_);
+            converter_->transliterate(s);
+        }
+        std::string out;
+        s.toUTF8String(out);
+        return out;
+    }
 
   private:
     std::mutex mutex_;
     std::unique_ptr<icu::Transliterator> converter_;
 };
 
+HanConversion& toSimplified() {
+    static HanConversion conversion("Hant-Hans");
+    return conversion;
+}
+
+HanConversion& toTraditional() {
+    static HanConversion conversion("Hans-Hant");
+    return conversion;
+}
+
 }  // namespace
 
-int traditionalOnlyCharacters(std::string_view text) {
-    static HanConversion toSimplified("Hant-Hans");
-    return toSimplified.changed(text);
-}
+int traditionalOnlyCharacters(std::string_view text) { return toSimplified().changed(text); }
 
-int simplifiedOnlyCharacters(std::string_view text) {
-    static HanConversion toTraditional("Hans-Hant");
-    return toTraditional.changed(text);
-}
+int simplifiedOnlyCharacters(std::string_view text) { return toTraditional().changed(text); }
+
+std::string inSimplified(std::string_view text) { return toSimplified().converted(text); }
+
+std::string inTraditional(std::string_view text) { return toTraditional().converted(text); }
 
 namespace {
 
@@ -256,12 +275,21 @@ std::string cleanLineText(std::string_view raw) {
         return block == UBLOCK_CJK_SYMBOLS_AND_PUNCTUATION ||
                block == UBLOCK_HALFWIDTH_AND_FULLWIDTH_FORMS;
     };
+    // The models read a full-width colon or comma between such characters as an ASCII one with
+    // spaces around it: a mark that follows such a character directly closes up with it.
+    auto mark = [](char32_t c) {
+        return c == ':' || c == ';' || c == ',' || c == '.' || c == '!' || c == '?';
+    };
     std::u32string out;
+    auto closedEnd = [&] {
+        return !out.empty() && (closed(out.back()) || (mark(out.back()) && out.size() > 1 &&
+                                                       closed(out[out.size() - 2])));
+    };
     for (std::size_t i = 0; i < in.size(); ++i) {
-        if (in[i] == ' ' && !out.empty() && closed(out.back())) {
+        if (in[i] == ' ' && closedEnd()) {
             std::size_t j = i;
             while (j < in.size() && in[j] == ' ') ++j;
-            if (j < in.size() && closed(in[j])) {
+            if (j < in.size() && (closed(in[j]) || (mark(in[j]) && closed(out.back())))) {
                 i = j - 1;
                 continue;
             }

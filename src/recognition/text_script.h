@@ -28,6 +28,10 @@ bool readsAsScript(Script script, std::string_view text);
 // conversion changes.
 int traditionalOnlyCharacters(std::string_view text);
 int simplifiedOnlyCharacters(std::string_view text);
+// `text` with its Chinese characters in one form (ICU's conversions, character by character:
+// to Simplified they are nearly exact, to Traditional they take each character's usual form).
+std::string inSimplified(std::string_view text);
+std::string inTraditional(std::string_view text);
 
 // The Latin text that `text` looks like when it has letters and every one of them looks like a
 // Latin letter (Unicode's confusables: Cyrillic "ТАВ" looks like "TAB"); nothing otherwise.

@@ -56,6 +56,11 @@ TEST(TextScriptTest, LinesAreCleanedAsDelivered) {
         {"\u200F\u0645\u0644\u0641\u200E gzip", "\u0645\u0644\u0641 gzip"},
         {"自动 备份 gzip", "自动备份 gzip"},
         {"设置 ： 显示", "设置：显示"},
+        {"証明書が無効です : 期限切れ", "証明書が無効です:期限切れ"},
+        {"证书无效: 已过期", "证书无效:已过期"},
+        {"立即升級 ,", "立即升級,"},
+        {"打开 Chrome: 设置", "打开 Chrome: 设置"},  // a mark after Latin keeps its space
+        {"完成. Next", "完成. Next"},
         {"ネット ワーク", "ネットワーク"},
         {"Open  file", "Open  file"},  // Latin spacing is the text's own
         {"bad \xFF byte", "bad \uFFFD byte"},
