@@ -124,12 +124,6 @@ bool samePlace(const WordReading& a, const WordReading& b) {
            common >= (b.right - b.left) * kSamePlace;
 }
 
-bool sure(const LineReading& r, Script script) {
-    const std::string text = r.text();
-    return (readsAsScript(script, text) || !hasLetters(text)) && r.confidence() >= kSureLine &&
-           r.worstWord() >= kSureWord;
-}
-
 // The script's own model of a set ("ara" of "ara+eng").
 ModelSet ownModel(const ModelSet& models) { return models.substr(0, models.find('+')); }
 
@@ -175,6 +169,11 @@ bool inScript(const LineReading& r, Script script) {
                for (char32_t c : codePoints(w.text)) letters += writingOf(c) == Writing::cyrillic;
                return letters >= 3;
            });
+}
+
+bool sure(const LineReading& r, Script script) {
+    return (inScript(r, script) || !hasLetters(r.text())) && r.confidence() >= kSureLine &&
+           r.worstWord() >= kSureWord;
 }
 
 // The most confident reading of the line that is in its own model's script; the scripts of

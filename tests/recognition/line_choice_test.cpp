@@ -391,6 +391,16 @@ TEST(LineChoiceTest, LatinLinesAfterAnotherScriptAreReadByEnglishOnly) {
         EXPECT_TRUE(p.models == "rus+eng" || p.models == "eng") << p.models;
 }
 
+// After a Cyrillic capture, a Latin line the Cyrillic models read as short look-alike words,
+// however surely, is no sure Cyrillic line: the other scripts read it.
+TEST(LineChoiceTest, ShortLookAlikeWordsAfterACyrillicCaptureAreReadAgain) {
+    TableReader reader({{0, "rus+eng", "Недостаточно памяти", 96},
+                        {1, "rus+eng", "$@96 АЕ@91 -В@82 /mnt/usb@92", 0},
+                        {1, "eng", "$@93 df@91 -h@80 /mnt/usb@92", 0}});
+    EXPECT_EQ(texts(chooseLines(reader, {2, 400, {}}, allScripts(Script::cyrillic))),
+              (std::vector<std::string>{"Недостаточно памяти", "$ df -h /mnt/usb"}));
+}
+
 TEST(LineChoiceTest, CancelledChoiceDeliversNothingAndStopsReading) {
     class CancellingReader final : public LineReader {
       public:
