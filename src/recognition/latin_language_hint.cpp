@@ -87,13 +87,14 @@ std::vector<std::string> likelyLatinModels(const std::string& text,
     return out;
 }
 
-std::vector<std::string> leadingLatinModels(const std::string& text,
-                                            const std::vector<std::string>& models) {
-    std::vector<std::string> out;
+LatinHint leadingLatinModels(const std::string& text, const std::vector<std::string>& models) {
+    LatinHint hint;
     const auto scored = scoredLatinModels(text, models);
+    if (scored.empty()) return hint;
+    hint.hits = scored.front().first;
     for (const auto& [hits, m] : scored)
-        if (hits == scored.front().first) out.push_back(m);
-    return out;
+        if (hits == hint.hits) hint.models.push_back(m);
+    return hint;
 }
 
 }  // namespace quillet

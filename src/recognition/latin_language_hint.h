@@ -13,8 +13,12 @@ std::vector<std::string> likelyLatinModels(const std::string& text,
                                            const std::vector<std::string>& models);
 
 // The models of `models` that share the most hits in `text` (several when languages that
-// share function words tie); empty when no word is telling.
-std::vector<std::string> leadingLatinModels(const std::string& text,
-                                            const std::vector<std::string>& models);
+// share function words tie), and how many words that is; none when no word is telling.
+struct LatinHint {
+    std::vector<std::string> models;
+    int hits = 0;
+    friend bool operator==(const LatinHint&, const LatinHint&) = default;
+};
+LatinHint leadingLatinModels(const std::string& text, const std::vector<std::string>& models);
 
 }  // namespace quillet

@@ -46,6 +46,8 @@ constexpr double kSamePlace = 0.6;
 // An accented model's reading of a Latin line is kept unless it is this much less confident
 // than English's (it reads the accents English cannot).
 constexpr float kAccentSlack = 4;
+// Function words of one language that name it without a trial.
+constexpr int kTellingHits = 2;
 // Without function words, an accented model must read the most doubtful Latin line this much
 // better than English to be tried on every Latin line.
 constexpr float kAccentLead = 3;
@@ -357,8 +359,8 @@ void dropBorders(LineReading& r, int cropWidth) {
 }
 
 // Takes the accented model's spelling of words it reads as the same letters as the chosen
-// reading, marks aside ("página" for "pagina"): the line as a whole stays with the reading
-// that was surer, but only the accented model can read the marks.
+// reading, marks aside ("página" for "pagina"), fairly surely: the line as a whole stays with
+// the reading that was surer, but only the accented model can read the marks.
 // A capital with a dot above ("İ") reads as a small "i" to a model without it.
 bool sameLetters(const std::string& plain, const std::string& accented) {
     const std::string a = withoutMarks(accented), p = withoutMarks(plain);
@@ -370,7 +372,8 @@ bool sameLetters(const std::string& plain, const std::string& accented) {
 void takeAccents(LineReading& reading, const LineReading& accented) {
     for (auto& w : reading.words) {
         for (const auto& a : accented.words)
-            if (samePlace(w, a) && a.text != w.text && sameLetters(w.text, a.text)) {
+            if (samePlace(w, a) && a.text != w.text && sameLetters(w.text, a.text) &&
+                (a.confidence >= kSureWord || a.confidence >= w.confidence)) {
                 w.text = a.text;
                 break;
             }
@@ -636,8 +639,9 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
                 worst = i;
         }
         std::optional<std::string> language;
-        const auto hinted = leadingLatinModels(text, plan.latinLanguages);
-        if (hinted.size() == 1) {
+        const LatinHint hint = leadingLatinModels(text, plan.latinLanguages);
+        const auto& hinted = hint.models;
+        if (hinted.size() == 1 && hint.hits >= kTellingHits) {
             language = hinted.front();
         } else if (hinted.size() > 1) {
             // Languages that share their function words ("para", "de") read every Latin line;
@@ -658,7 +662,9 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
             }
         } else if (worst < lines) {
             // English reads accented words without their accents, often confidently: the
-            // accented models have a go at the least sure line.
+            // accented models have a go at the least sure line. One function word alone ("al"
+            // is Spanish, and a Turkish word too) names the language only when no model reads
+            // that line better.
             probes.clear();
             for (const auto& l : plan.latinLanguages) probes.push_back({worst, l});
             readings.fetch(probes);
@@ -675,6 +681,7 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
                     language = l;
                 }
             }
+            if (!language && !hinted.empty()) language = hinted.front();
         }
         if (language) {
             probes.clear();

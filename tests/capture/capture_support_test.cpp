@@ -148,13 +148,13 @@ TEST(LatinLanguageHintTest, LanguagesSharingTheMostHitsLeadTogether) {
     const std::vector<std::string> models = {"fra", "deu", "spa", "ita", "por", "tur", "nld"};
     struct Case {
         const char* text;
-        std::vector<std::string> leading;
+        LatinHint leading;
     };
     const std::vector<Case> cases = {
-        {"Mover para a lixeira", {"spa", "por"}},
-        {"Mover para a lixeira\nPermissoes do usuario", {"por"}},
-        {"Mover para a lixeira\nInformac6es", {"spa", "por"}},  // "es" of a misread word
-        {"Datei offnen und speichern", {"deu"}},
+        {"Mover para a lixeira", {{"spa", "por"}, 1}},
+        {"Mover para a lixeira\nPermissoes do usuario", {{"por"}, 2}},
+        {"Mover para a lixeira\nInformac6es", {{"spa", "por"}, 1}},  // "es" of a misread word
+        {"Datei offnen und speichern", {{"deu"}, 2}},
         {"Qwerty zxcvb", {}},
     };
     for (const auto& c : cases) {
