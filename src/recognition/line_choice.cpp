@@ -268,6 +268,69 @@ float formLead(const LineReading& simplified, const LineReading& traditional) {
     return lead;
 }
 
+// Whether a character is of the script's own letters.
+bool ownLetter(char32_t c, Script script) {
+    const Writing w = writingOf(c);
+    switch (script) {
+        case Script::latin:
+            return w == Writing::latin;
+        case Script::arabic:
+            return w == Writing::arabic;
+        case Script::cyrillic:
+            return w == Writing::cyrillic;
+        case Script::hanSimplified:
+        case Script::hanTraditional:
+            return w == Writing::han;
+        case Script::japanese:
+            return w == Writing::kana || w == Writing::han;
+        case Script::korean:
+            return w == Writing::hangul;
+    }
+    return false;
+}
+
+// Splits a word the script's models read as one where English reads a sure Latin word at one
+// end of it and a word of its own beside that, inside it: a Latin word written against the
+// script's letters ("Google계정으로" read as "(6008!6계정으로") is the Latin word and the letters.
+// A word whose Latin part already reads as English's is left whole (Korean writes "PDF로").
+void splitAtLatinWords(LineReading& reading, const LineReading& english, Script script) {
+    std::vector<WordReading> out;
+    for (const auto& w : reading.words) {
+        const std::u32string cps = codePoints(w.text);
+        std::size_t suffix = cps.size();  // where the run of own letters at the end starts
+        while (suffix > 0 && ownLetter(cps[suffix - 1], script)) --suffix;
+        std::size_t prefix = 0;  // where the run of own letters at the start ends
+        while (prefix < cps.size() && ownLetter(cps[prefix], script)) ++prefix;
+        const int tolerance = (w.right - w.left) / 10;
+        bool split = false;
+        for (std::size_t k = 0; k < english.words.size() && !split; ++k) {
+            const WordReading& e = english.words[k];
+            if (e.confidence < kLatinWordSure || !readsAsScript(Script::latin, e.text)) continue;
+            const bool atLeft = std::abs(e.left - w.left) <= tolerance &&
+                                e.right < w.right - tolerance && k + 1 < english.words.size() &&
+                                english.words[k + 1].left < w.right;
+            const bool atRight = std::abs(e.right - w.right) <= tolerance &&
+                                 e.left > w.left + tolerance && k > 0 &&
+                                 english.words[k - 1].right > w.left;
+            if (atLeft && suffix > 0 && suffix < cps.size() &&
+                toUtf8(cps.substr(0, suffix)) != e.text) {
+                out.push_back({e.text, e.confidence, w.left, e.right});
+                out.push_back(
+                    {toUtf8(cps.substr(suffix)), w.confidence, english.words[k + 1].left, w.right});
+                split = true;
+            } else if (atRight && prefix > 0 && prefix < cps.size() &&
+                       toUtf8(cps.substr(prefix)) != e.text) {
+                out.push_back({toUtf8(cps.substr(0, prefix)), w.confidence, w.left,
+                               english.words[k - 1].right});
+                out.push_back({e.text, e.confidence, e.left, w.right});
+                split = true;
+            }
+        }
+        if (!split) out.push_back(w);
+    }
+    reading.words = std::move(out);
+}
+
 // Takes Latin words from the English reading where they sit at the place of a word the
 // script's models read clearly worse and did not read in their own script, or read as letters
 // of their own that look like Latin ones ("TAR" as "ТАВ").
@@ -280,11 +343,14 @@ void takeLatinWords(LineReading& reading, const LineReading& english, Script scr
                 continue;
             // Look-alike letters read as another Latin word than they look like: the shapes
             // disagree, and the surer reading wins. Read as the same word, they are left alone.
+            // Digits where English surely reads letters are its model's English misreading a
+            // Latin word ("458" for "USB"): English needs no lead over them.
             const bool similar = looksLatin(w.text);
             const bool disagrees = similar && !lookAlike(w.text, e.text);
-            if (e.confidence >= w.confidence + (disagrees ? kLookAlikeLead : kLatinWordLead) &&
-                (!similar || disagrees))
-                w = e;
+            const float lead = !hasLetters(w.text) ? 0
+                               : disagrees         ? kLookAlikeLead
+                                                   : kLatinWordLead;
+            if (e.confidence >= w.confidence + lead && (!similar || disagrees)) w = e;
         }
     }
 }
@@ -618,8 +684,10 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
                 probes.push_back({i, latin->probe});
         readings.fetch(probes);
         for (const auto& p : probes)
-            if (const LineReading* english = readings.get(p.line, latin->probe))
+            if (const LineReading* english = readings.get(p.line, latin->probe)) {
+                splitAtLatinWords(picks[p.line].reading, *english, picks[p.line].script->script);
                 takeLatinWords(picks[p.line].reading, *english, picks[p.line].script->script);
+            }
     }
 
     for (auto& p : picks)

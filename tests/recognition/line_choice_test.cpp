@@ -315,6 +315,18 @@ TEST(LineChoiceTest, ChoosesEachLinesScriptFormAndLanguage) {
           {0, "chi_sim+eng", "下载完成", 95},
           {0, "chi_tra+eng", "下載完成", 95.4}},
          {"下载完成"}},
+        {"Korean lines with Latin words: a word read with the Hangul after it is split where "
+         "English reads the Latin word and another beside it, and digits give way to letters "
+         "English reads surely; a Latin word the Korean reading has right stays against its "
+         "particle",
+         3,
+         {{0, "eng", "Google@97 BOS@2 219!@62", 0},
+          {0, "kor+eng", "(6008!6계정으로@70 로그인@96", 0},
+          {1, "eng", "USB@97 ZA]@14 ALU7|@4", 0},
+          {1, "kor+eng", "458@93 장치@96 꺼내기@97", 0},
+          {2, "eng", "Google@97 BOS@2", 0},
+          {2, "kor+eng", "Google계정으로@80", 0}},
+         {"Google 계정으로 로그인", "USB 장치 꺼내기", "Google계정으로"}},
         {"lines of Latin in a Chinese capture keep their own script",
          2,
          {{0, "eng", "Open recent files", 95},
