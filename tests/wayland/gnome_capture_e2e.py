@@ -14,13 +14,18 @@ client with the keyboard focus.
   refusal's message at once (in the log and the tray icon) and opens no selection; with the
   refusal stored, a later capture is refused at once without a question; once the permission
   is given in the privacy settings, the next click on the tray icon captures, with the text on
-  the clipboard and in the result window, which Escape closes."""
+  the clipboard and in the result window, which Escape closes.
+- Shortcut: with the permission stored beforehand, the settings' button "Add Super+Shift+T to
+  GNOME" (found on the screen by its words and clicked) adds a custom shortcut to GNOME's
+  keyboard settings that runs this program; gnome-settings-daemon takes the keys for it, and
+  Super+Shift+T brings up the overlays without a question and reads the text under a drag."""
 import os
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from gnome_session import KEY_ESCAPE, MONITORS, SKIP, GnomeSession, unavailable  # noqa: E402
+from gnome_session import (KEY_ESCAPE, KEY_SHIFT, KEY_SUPER, MONITORS, SKIP,  # noqa: E402
+                           GnomeSession, unavailable)
 from harness import (Failure, check, run_checks, wait_until, RECOGNITION_TIMEOUT,  # noqa: E402
                      UI_TIMEOUT)
 
@@ -35,6 +40,7 @@ ERROR = "io.github.quillet.Quillet-exclamationmark.triangle-symbolic"
 PERMISSION_NEEDED = "io.github.quillet.Quillet-lock.shield-symbolic"
 SETTINGS = "^Quillet Settings"
 POPUP = "^Quillet \u2014 Recognized Text"
+GNOME_BINDING = "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/quillet/"
 # A spot of the desktop's background on each monitor that no window of the test covers.
 BACKGROUND_SPOTS = ((100, 650), (MONITORS[0][0] + 100, 650))
 
@@ -253,12 +259,56 @@ def refused():
               "Escape closed the result window; the text stays on the clipboard")
 
 
+def shortcut():
+    with GnomeSession() as s:
+        # Allowed beforehand, as an earlier answer leaves it in the permission store.
+        s.set_screenshot_permission("yes")
+        texts, background = start(s, outputMode="clipboard")
+        s.start_media_keys()
+        s.start_app("--settings")
+        title = wait_until(lambda: s.windows(SETTINGS), timeout=UI_TIMEOUT,
+                           what="the settings window")[0]["name"]
+        # Large enough for the whole form, the button at the end of it included.
+        frame = {"x": 20, "y": 40, "width": 900, "height": 670}
+        wait_until(lambda: s.call("placeWindow", title, *frame.values()) and
+                   s.windows(SETTINGS)[0]["rect"] == frame, timeout=UI_TIMEOUT, interval=0.2,
+                   what="the settings window made larger")
+
+        def button():
+            words = s.words_on_screen(frame, "settings")
+            texts_read = [w["text"] for w in words]
+            found = [w for w in words if w["text"] == "GNOME"]
+            return found and "Add" in texts_read and found[0]
+
+        word = wait_until(button, timeout=UI_TIMEOUT, what="the button that adds the shortcut")
+        s.click(word["x"] + word["width"] // 2, word["y"] + word["height"] // 2)
+        schema = "org.gnome.settings-daemon.plugins.media-keys"
+        binding = f"{schema}.custom-keybinding:{GNOME_BINDING}"
+        wait_until(lambda: GNOME_BINDING in s.run("gsettings", "get", schema,
+                                                  "custom-keybindings").stdout,
+                   timeout=UI_TIMEOUT, what="the shortcut in GNOME's keyboard settings")
+        command = s.run("gsettings", "get", binding, "command").stdout.strip()
+        check(command == f"'{s.quillet} --capture'", f"the shortcut runs {command}")
+        wait_until(lambda: "<Super><Shift>t" in s.call("grabbedAccelerators"),
+                   timeout=UI_TIMEOUT, what="GNOME to take Super+Shift+T for the shortcut")
+        check(True, "GNOME took Super+Shift+T for the shortcut")
+
+        s.call("closeWindow", title)
+        wait_until(lambda: not s.windows(SETTINGS), timeout=UI_TIMEOUT, what="the settings closed")
+        marker = set_marker(s, "before the shortcut")
+        started = time.monotonic()
+        s.press_keys(KEY_SUPER, KEY_SHIFT, ord("t"))
+        capture(s, texts["right"], "Super+Shift+T, on the second monitor", background, marker,
+                started)
+        check(not question_buttons(s), "a permission stored beforehand asks nothing")
+
+
 def main():
     why = unavailable()
     if why:
         print(f"SKIP: {why}", flush=True)
         sys.exit(SKIP)
-    run_checks(allowed, refused)
+    run_checks(allowed, refused, shortcut)
 
 
 if __name__ == "__main__":

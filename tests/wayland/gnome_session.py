@@ -36,6 +36,8 @@ EXTENSION = "quillet-e2e@tests.quillet"
 EXTENSION_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gnome_e2e_extension")
 SKIP = 77  # ctest's SKIP_RETURN_CODE for this lane
 KEY_ESCAPE = 0xFF1B
+KEY_SHIFT = 0xFFE1  # Shift_L
+KEY_SUPER = 0xFFEB  # Super_L
 
 SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC
  "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
@@ -74,6 +76,7 @@ def eval_reply(text):
 
 class GnomeSession:
     def __init__(self):
+        self.quillet = QUILLET
         self.procs = []
         self.app = None
         self.log_path = None
@@ -315,6 +318,40 @@ class GnomeSession:
     def clipboard(self):
         r = self.run("wl-paste", "--no-newline", "--type", "text/plain", check=False, timeout=10)
         return r.stdout if r.returncode == 0 else None
+
+    # ---- the desktop's own keyboard shortcuts ---------------------------------------------
+    def start_media_keys(self):
+        """gnome-settings-daemon's keys service, which runs the custom shortcuts of GNOME's
+        keyboard settings: it grabs their keys through the shell and runs their commands."""
+        log = open(os.path.join(self.tmp, "gsd-media-keys.log"), "w")
+        self.spawn(["/usr/libexec/gsd-media-keys"], stdout=log, stderr=subprocess.STDOUT)
+
+    def press_keys(self, *keyvals):
+        """The keys pressed in order and released in the reverse order (modifiers first)."""
+        for keyval in keyvals:
+            self.call("key", keyval, True)
+        for keyval in reversed(keyvals):
+            self.call("key", keyval, False)
+
+    def words_on_screen(self, rect, name="words"):
+        """The words Tesseract reads in `rect` of the screen, with their rectangles on it."""
+        png = os.path.join(self.runtime, name + ".png")
+        self.screenshot(name)
+        crop = os.path.join(self.tmp, name + "-crop.png")
+        # Twice the size: the interface's small print reads more surely.
+        subprocess.run(["convert", png, "-crop",
+                        f"{rect['width']}x{rect['height']}+{rect['x']}+{rect['y']}", "+repage",
+                        "-resize", "200%", crop], check=True, timeout=60)
+        tsv = subprocess.run(["tesseract", crop, "-", "--psm", "11", "tsv"], capture_output=True,
+                             text=True, timeout=120, env=dict(os.environ, OMP_THREAD_LIMIT="1"))
+        words = []
+        for line in tsv.stdout.splitlines()[1:]:
+            cells = line.split("\t")
+            if len(cells) == 12 and cells[11].strip():
+                left, top, width, height = (int(c) // 2 for c in cells[6:10])
+                words.append({"text": cells[11].strip(), "x": rect["x"] + left,
+                              "y": rect["y"] + top, "width": width, "height": height})
+        return words
 
     # ---- the tray ------------------------------------------------------------------------
     # A StatusNotifierWatcher on the session bus, as a panel with a tray runs one (GNOME's

@@ -3,14 +3,19 @@
 // through org.gnome.Shell.Eval, which the shell answers only in its unsafe mode; the helpers
 // below are what they call. A new session starts in the overview, where no application
 // window is shown or takes input, so the overview is left once the shell has started.
-const { Clutter, GLib, St } = imports.gi;
+const { Clutter, GLib, Meta, St } = imports.gi;
 const Main = imports.ui.main;
+const ShellDBus = imports.ui.shellDBus;
 
 let pointer = null;
 let keyboard = null;
 // What happened to windows and the focus, for the message of a failed test.
 const events = [];
 const signals = [];
+// The accelerators that programs (gnome-settings-daemon's keys among them) grabbed through
+// the shell, each once the grab has succeeded.
+const accelerators = [];
+let grabForSender = null;
 
 function note(what, window) {
     const title = window ? window.get_title() : '-';
@@ -49,6 +54,12 @@ const helpers = {
         found.forEach(w => w.move_frame(true, x, y));
         return found.length;
     },
+    placeWindow(title, x, y, width, height) {
+        const found = global.get_window_actors().map(a => a.meta_window)
+            .filter(w => w.get_title() === title);
+        found.forEach(w => w.move_resize_frame(true, x, y, width, height));
+        return found.length;
+    },
     closeWindow(title) {
         const found = global.get_window_actors().map(a => a.meta_window)
             .filter(w => w.get_title() === title);
@@ -76,6 +87,9 @@ const helpers = {
     events() {
         return events;
     },
+    grabbedAccelerators() {
+        return accelerators;
+    },
     // The buttons of the shell's open modal dialogs (the portal's questions among them):
     // label and the rectangle on the screen.
     dialogButtons() {
@@ -101,6 +115,15 @@ function enable() {
     pointer = seat.create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
     keyboard = seat.create_virtual_device(Clutter.InputDeviceType.KEYBOARD_DEVICE);
     globalThis.quilletE2e = helpers;
+    // The shell's D-Bus service starts after the extensions: its class is wrapped.
+    const service = ShellDBus.GnomeShell.prototype;
+    grabForSender = service._grabAcceleratorForSender;
+    service._grabAcceleratorForSender = function (accelerator, ...rest) {
+        const action = grabForSender.call(this, accelerator, ...rest);
+        if (action !== Meta.KeyBindingAction.NONE)
+            accelerators.push(accelerator);
+        return action;
+    };
     signals.push([global.display, global.display.connect('window-created', (d, w) => {
         note('created', w);
         w.connect('unmanaged', () => note('unmanaged', w));
@@ -114,6 +137,9 @@ function enable() {
 }
 
 function disable() {
+    if (grabForSender)
+        ShellDBus.GnomeShell.prototype._grabAcceleratorForSender = grabForSender;
+    grabForSender = null;
     signals.forEach(([object, id]) => object.disconnect(id));
     signals.length = 0;
     delete globalThis.quilletE2e;
