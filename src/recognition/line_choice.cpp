@@ -744,8 +744,11 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
                 const LineReading* r = readings.get(worst, l);
                 if (!r || !readsAsScript(Script::latin, r->text())) continue;
                 const bool better = r->confidence() > plain.confidence() + kAccentLead;
-                if ((better || readsMarksSurer(plain, *r)) && r->confidence() > bestConfidence) {
-                    bestConfidence = r->confidence();
+                // The language a function word named leads the others by as much.
+                const bool named = std::find(hinted.begin(), hinted.end(), l) != hinted.end();
+                const float score = r->confidence() + (named ? kAccentLead : 0);
+                if ((better || readsMarksSurer(plain, *r)) && score > bestConfidence) {
+                    bestConfidence = score;
                     language = l;
                 }
             }
