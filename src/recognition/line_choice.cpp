@@ -289,11 +289,26 @@ bool ownLetter(char32_t c, Script script) {
     return false;
 }
 
+// Whether a word of the reading holds both the script's letters and Latin ones.
+bool hasMixedWord(const LineReading& r, Script script) {
+    return std::any_of(r.words.begin(), r.words.end(), [&](const WordReading& w) {
+        bool own = false, latin = false;
+        for (char32_t c : codePoints(w.text)) {
+            own = own || ownLetter(c, script);
+            latin = latin || writingOf(c) == Writing::latin;
+        }
+        return own && latin;
+    });
+}
+
 // Splits a word the script's models read as one where English reads a sure Latin word at one
 // end of it and a word of its own beside that, inside it: a Latin word written against the
 // script's letters ("Google계정으로" read as "(6008!6계정으로") is the Latin word and the letters.
-// A word whose Latin part already reads as English's is left whole (Korean writes "PDF로").
+// A Korean word whose Latin part already reads as English's is left whole (Korean writes
+// "PDF로"); in Chinese and Japanese, English's word break is the space the models left out
+// ("更新Android").
 void splitAtLatinWords(LineReading& reading, const LineReading& english, Script script) {
+    const bool particles = script == Script::korean;
     std::vector<WordReading> out;
     for (const auto& w : reading.words) {
         const std::u32string cps = codePoints(w.text);
@@ -313,13 +328,13 @@ void splitAtLatinWords(LineReading& reading, const LineReading& english, Script 
                                  e.left > w.left + tolerance && k > 0 &&
                                  english.words[k - 1].right > w.left;
             if (atLeft && suffix > 0 && suffix < cps.size() &&
-                toUtf8(cps.substr(0, suffix)) != e.text) {
+                (!particles || toUtf8(cps.substr(0, suffix)) != e.text)) {
                 out.push_back({e.text, e.confidence, w.left, e.right});
                 out.push_back(
                     {toUtf8(cps.substr(suffix)), w.confidence, english.words[k + 1].left, w.right});
                 split = true;
             } else if (atRight && prefix > 0 && prefix < cps.size() &&
-                       toUtf8(cps.substr(prefix)) != e.text) {
+                       (!particles || toUtf8(cps.substr(prefix)) != e.text)) {
                 out.push_back({toUtf8(cps.substr(0, prefix)), w.confidence, w.left,
                                english.words[k - 1].right});
                 out.push_back({e.text, e.confidence, e.left, w.right});
@@ -680,7 +695,8 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         probes.clear();
         for (std::size_t i = 0; i < lines; ++i)
             if (picks[i].valid() && picks[i].script->script != Script::latin &&
-                hasForeignWord(picks[i].reading, picks[i].script->script))
+                (hasForeignWord(picks[i].reading, picks[i].script->script) ||
+                 hasMixedWord(picks[i].reading, picks[i].script->script)))
                 probes.push_back({i, latin->probe});
         readings.fetch(probes);
         for (const auto& p : probes)
