@@ -141,8 +141,10 @@ bool ownWord(const WordReading& w, Script script) {
 }
 
 // A line of Latin words around a sure word of the script (a file name, a product, a verb):
-// besides the script's letters it has only Latin ones.
+// besides the script's letters it has only Latin ones. Not in Cyrillic, whose models read an
+// accented Latin word as a sure Cyrillic one ("Modèle" as "Модёе").
 bool latinAround(const LineReading& r, Script script) {
+    if (!unlikeLatin(script)) return false;
     bool sure = false;
     for (const auto& w : r.words) {
         int letters = 0;

@@ -435,14 +435,29 @@ TEST(LineChoiceTest, LatinLinesAfterAnotherScriptAreReadByEnglishOnly) {
         EXPECT_TRUE(p.models == "rus+eng" || p.models == "eng") << p.models;
 }
 
-// After a Cyrillic capture, a Latin line the Cyrillic models read as short look-alike words,
-// however surely, is no sure Cyrillic line: the other scripts read it.
-TEST(LineChoiceTest, ShortLookAlikeWordsAfterACyrillicCaptureAreReadAgain) {
-    TableReader reader({{0, "rus+eng", "Недостаточно памяти", 96},
-                        {1, "rus+eng", "$@96 АЕ@91 -В@82 /mnt/usb@92", 0},
-                        {1, "eng", "$@93 df@91 -h@80 /mnt/usb@92", 0}});
-    EXPECT_EQ(texts(chooseLines(reader, {2, 400, {}}, allScripts(Script::cyrillic))),
-              (std::vector<std::string>{"Недостаточно памяти", "$ df -h /mnt/usb"}));
+// After a Cyrillic capture, Latin lines the Cyrillic models read as Cyrillic words, however
+// surely, are no sure Cyrillic lines: the other scripts read them.
+TEST(LineChoiceTest, LatinLinesCyrillicModelsReadAsCyrillicAfterACyrillicCapture) {
+    const std::vector<Case> cases = {
+        {"short look-alike words",
+         2,
+         {{0, "rus+eng", "Недостаточно памяти", 96},
+          {1, "rus+eng", "$@96 АЕ@91 -В@82 /mnt/usb@92", 0},
+          {1, "eng", "$@93 df@91 -h@80 /mnt/usb@92", 0}},
+         {"Недостаточно памяти", "$ df -h /mnt/usb"}},
+        {"an accented word read as a sure Cyrillic one among Latin words",
+         1,
+         {{0, "rus+eng", "Модёе@87 de@93 présentation@90 (*.potx)@91", 0},
+          {0, "eng", "Modele@80 de@93 présentation@91 (*.potx)@90", 0}},
+         {"Modele de présentation (*.potx)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        TableReader reader(c.table);
+        RecognitionPlan plan = allScripts(Script::cyrillic);
+        plan.latinLanguages.clear();
+        EXPECT_EQ(texts(chooseLines(reader, {c.lines, 400, {}}, plan)), c.expected);
+    }
 }
 
 TEST(LineChoiceTest, CancelledChoiceDeliversNothingAndStopsReading) {
