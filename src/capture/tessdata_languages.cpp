@@ -1,6 +1,8 @@
 #include "capture/tessdata_languages.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <system_error>
 
@@ -53,14 +55,47 @@ std::optional<std::string> findTessdataDirectory() {
     return std::nullopt;
 }
 
-std::size_t modelMegabytes(std::string_view model) {
-    static const std::vector<std::pair<std::string_view, std::size_t>> sizes = {
-        {"eng", 22},     {"fra", 17},     {"deu", 18}, {"spa", 19}, {"ita", 20},
-        {"por", 18},     {"tur", 22},     {"nld", 27}, {"ara", 10}, {"rus", 17},
-        {"chi_sim", 51}, {"chi_tra", 55}, {"jpn", 41}, {"kor", 19}};
-    for (const auto& [name, mb] : sizes)
-        if (name == model) return mb;
-    return 30;
+// A traineddata file starts with the number of its parts (int32) and each part's offset
+// (int64, -1 for a missing part), little-endian; a part runs to the next present one.
+// Measured on Debian's models (within about 10 % for all 14): word lists take about their size
+// in memory, the network about twice its size, and the character set about 160 times its size
+// (per-character tables); every model with a Latin alphabet also builds Tesseract's table of
+// characters that look alike in any language, about 8 MiB.
+std::size_t modelBytes(const std::string& dir, std::string_view model) {
+    enum Part { lstm = 17, puncDawg = 18, wordDawg = 19, numberDawg = 20, unicharset = 21 };
+    constexpr std::size_t kLookAlikeTable = std::size_t(8) << 20;
+    const fs::path path = fs::path(dir) / (std::string(model) + ".traineddata");
+    std::error_code ec;
+    const auto fileSize = fs::file_size(path, ec);
+    if (ec) return 0;
+    std::ifstream in(path, std::ios::binary);
+    std::int32_t count = 0;
+    in.read(reinterpret_cast<char*>(&count), sizeof count);
+    if (!in || count <= unicharset || count > 100) return fileSize * 2;
+    std::vector<std::int64_t> offsets(static_cast<std::size_t>(count));
+    in.read(reinterpret_cast<char*>(offsets.data()),
+            static_cast<std::streamsize>(offsets.size() * sizeof(std::int64_t)));
+    if (!in) return fileSize * 2;
+    auto part = [&](int index) -> std::size_t {
+        const std::int64_t start = offsets[static_cast<std::size_t>(index)];
+        if (start < 0) return 0;
+        std::int64_t end = static_cast<std::int64_t>(fileSize);
+        for (std::size_t i = static_cast<std::size_t>(index) + 1; i < offsets.size(); ++i)
+            if (offsets[i] >= 0) {
+                end = offsets[i];
+                break;
+            }
+        return end > start ? static_cast<std::size_t>(end - start) : 0;
+    };
+    if (part(lstm) == 0) return fileSize * 2;
+    std::size_t bytes = part(puncDawg) + part(wordDawg) + part(numberDawg) + 2 * part(lstm) +
+                        160 * part(unicharset);
+    for (const auto& l : tessdataLanguages())
+        if (l.model == model) {
+            if (l.script == Script::latin) bytes += kLookAlikeTable;
+            break;
+        }
+    return bytes;
 }
 
 bool modelInstalled(const std::string& dir, std::string_view model) {

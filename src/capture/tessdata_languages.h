@@ -26,8 +26,9 @@ const TessdataLanguage* tessdataLanguage(std::string_view identifier);
 // level), else the first existing one of Debian's Tesseract 5 and 4 directories.
 std::optional<std::string> findTessdataDirectory();
 
-// About how much memory one loaded model takes, in megabytes (measured with Debian's models).
-std::size_t modelMegabytes(std::string_view model);
+// About how many bytes Tesseract takes for <dir>/<model>.traineddata once loaded for its LSTM
+// recognizer, from the sizes of the file's parts (0 when it cannot be read).
+std::size_t modelBytes(const std::string& dir, std::string_view model);
 
 // True when <dir>/<model>.traineddata exists and is not empty.
 bool modelInstalled(const std::string& dir, std::string_view model);

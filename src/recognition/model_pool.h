@@ -4,9 +4,15 @@
 // A model is loaded, used and destroyed on one thread only and never shared: each named model
 // (a recognizer's model set) belongs to one worker, which runs every job for it in order;
 // different models run in parallel on different workers. One name, the cheap model every job
-// mix needs most, may be loaded on several workers at once, each owning its own copy, and its
-// jobs go to the least busy worker. Models unused for `idleRelease` are destroyed, except the
-// shared one's first copy, so an idle program stays small.
+// mix needs most, may be loaded on several workers at once (on at most `sharedCopies`), each
+// owning its own copy, and its jobs go to the least busy of them. Models unused for
+// `idleRelease` are destroyed, except one copy of the shared one, so an idle program stays
+// small.
+//
+// With a memory budget, loading a model first asks the least recently used others to go until
+// the loaded ones fit: a model that a running or queued job needs and the last copy of the
+// shared one never go (the budget is exceeded rather than a job delayed), and a job for a
+// model that went loads it again. Each model is destroyed by its own worker, between jobs.
 //
 // The pool is the one owner of its threads: destroying it calls the jobs still queued with no
 // model (so that nobody waits on them forever), lets running ones finish, destroys every model
@@ -37,8 +43,13 @@ class ModelPool {
     struct Options {
         std::size_t threads = 1;
         Clock::duration idleRelease = std::chrono::seconds(60);
-        std::string shared;                  // may be loaded on every worker; one copy is kept
+        std::string shared;                  // may be loaded on several workers; one copy is kept
         std::function<void()> afterRelease;  // on the worker, after models were destroyed
+        // What the loaded models may take together (0: no limit), and what one takes, in the
+        // same unit.
+        std::size_t budget = 0;
+        std::function<std::size_t(const std::string& name)> size = {};
+        std::size_t sharedCopies = 0;  // workers holding the shared model at once; 0: all
     };
 
     ModelPool(Load load, Options options) : load_(std::move(load)), options_(std::move(options)) {
@@ -87,8 +98,14 @@ class ModelPool {
     std::size_t loadedModels() const {
         std::lock_guard lock(mutex_);
         std::size_t n = 0;
-        for (const auto& w : workers_) n += w->loaded;
+        for (const auto& w : workers_) n += w->models.size();
         return n;
+    }
+
+    // What the loaded models take by `Options::size`, those asked to go left out.
+    std::size_t loadedSize() const {
+        std::lock_guard lock(mutex_);
+        return committed_;
     }
 
   private:
@@ -97,25 +114,58 @@ class ModelPool {
         Job job;
     };
     struct Entry {
-        std::unique_ptr<Model> model;
+        std::unique_ptr<Model> model;  // used and destroyed by the worker only
         Clock::time_point lastUse;
+        std::size_t size = 0;
+        bool leaving = false;  // asked to go to make room for another model
     };
     struct Worker {
         std::thread thread;
-        std::deque<Task> queue;               // under mutex_
-        bool busy = false;                    // under mutex_
-        std::size_t loaded = 0;               // under mutex_
-        std::map<std::string, Entry> models;  // the worker thread's own
+        std::deque<Task> queue;  // under mutex_
+        std::string running;     // the running job's model; under mutex_
+        bool busy = false;       // under mutex_
+        // The map under mutex_; a model itself is touched by this worker's thread only.
+        std::map<std::string, Entry> models;
     };
 
-    // Under mutex_.
+    // Everything below runs under mutex_ unless it says otherwise.
+
+    static bool queued(const Worker& w, const std::string& name) {
+        return std::any_of(w.queue.begin(), w.queue.end(),
+                           [&](const Task& t) { return t.name == name; });
+    }
+
+    bool holdsShared(const Worker& w) const {
+        auto it = w.models.find(options_.shared);
+        return (it != w.models.end() && !it->second.leaving) || queued(w, options_.shared) ||
+               (w.busy && w.running == options_.shared);
+    }
+
+    // The one copy of the shared model that stays: the first worker's that holds one.
+    bool keptShared(std::size_t index, const std::string& name) const {
+        if (name != options_.shared) return false;
+        for (std::size_t i = 0; i < index; ++i) {
+            auto it = workers_[i]->models.find(name);
+            if (it != workers_[i]->models.end() && !it->second.leaving) return false;
+        }
+        return true;
+    }
+
     std::size_t workerFor(const std::string& name) {
         auto load = [&](std::size_t i) { return workers_[i]->queue.size() + workers_[i]->busy; };
         if (name == options_.shared) {
-            std::size_t best = 0;
-            for (std::size_t i = 1; i < workers_.size(); ++i)
-                if (load(i) < load(best)) best = i;
-            return best;
+            std::size_t holders = 0;
+            for (const auto& w : workers_) holders += holdsShared(*w);
+            const bool newCopy = options_.sharedCopies == 0 || holders < options_.sharedCopies;
+            std::size_t best = workers_.size();
+            for (std::size_t i = 0; i < workers_.size(); ++i) {
+                const bool holds = holdsShared(*workers_[i]);
+                if (!holds && !newCopy) continue;
+                if (best == workers_.size() || load(i) < load(best) ||
+                    (load(i) == load(best) && holds && !holdsShared(*workers_[best])))
+                    best = i;
+            }
+            return best == workers_.size() ? 0 : best;
         }
         if (auto it = owner_.find(name); it != owner_.end()) return it->second;
         std::vector<std::size_t> owned(workers_.size(), 0);
@@ -128,17 +178,81 @@ class ModelPool {
         return best;
     }
 
+    // Asks the least recently used models that no job needs to go until `size` more fits.
+    void makeRoom(std::size_t size) {
+        if (options_.budget == 0) return;
+        bool asked = false;
+        while (committed_ + size > options_.budget) {
+            Entry* victim = nullptr;
+            for (std::size_t i = 0; i < workers_.size(); ++i) {
+                Worker& w = *workers_[i];
+                for (auto& [name, e] : w.models) {
+                    if (e.leaving || (w.busy && w.running == name) || queued(w, name) ||
+                        keptShared(i, name))
+                        continue;
+                    if (!victim || e.lastUse < victim->lastUse) victim = &e;
+                }
+            }
+            if (!victim) break;
+            victim->leaving = true;
+            committed_ -= victim->size;
+            asked = true;
+        }
+        if (asked) wake_.notify_all();
+    }
+
+    // Destroys this worker's models that were asked to go and that no queued job needs
+    // (released while they are destroyed).
+    void destroyLeaving(std::size_t index, std::unique_lock<std::mutex>& lock) {
+        Worker& me = *workers_[index];
+        std::vector<std::unique_ptr<Model>> gone;
+        for (auto it = me.models.begin(); it != me.models.end();) {
+            if (!it->second.leaving) {
+                ++it;
+                continue;
+            }
+            if (queued(me, it->first)) {
+                it->second.leaving = false;
+                committed_ += it->second.size;
+                ++it;
+                continue;
+            }
+            forget(index, it->first);
+            gone.push_back(std::move(it->second.model));
+            it = me.models.erase(it);
+        }
+        release(gone, lock);
+    }
+
+    void forget(std::size_t index, const std::string& name) {
+        if (auto o = owner_.find(name); o != owner_.end() && o->second == index) owner_.erase(o);
+    }
+
+    void release(std::vector<std::unique_ptr<Model>>& gone, std::unique_lock<std::mutex>& lock) {
+        if (gone.empty()) return;
+        lock.unlock();
+        gone.clear();
+        if (options_.afterRelease) options_.afterRelease();
+        lock.lock();
+    }
+
+    bool anyLeaving(const Worker& w) const {
+        return std::any_of(w.models.begin(), w.models.end(),
+                           [](const auto& m) { return m.second.leaving; });
+    }
+
     void loop(std::size_t index) {
         Worker& me = *workers_[index];
         std::unique_lock lock(mutex_);
         for (;;) {
-            if (me.queue.empty() && !stopping_) {
-                const bool idle = !me.models.empty();
-                if (idle)
+            if (me.queue.empty() && !stopping_ && !anyLeaving(me)) {
+                if (!me.models.empty())
                     wake_.wait_for(lock, options_.idleRelease / 2);
                 else
                     wake_.wait(lock);
             }
+            if (stopping_) break;
+            destroyLeaving(index, lock);
             if (stopping_) break;
             if (me.queue.empty()) {
                 releaseIdle(index, lock);
@@ -147,54 +261,66 @@ class ModelPool {
             Task task = std::move(me.queue.front());
             me.queue.pop_front();
             me.busy = true;
-            lock.unlock();
-            run(me, task);
-            lock.lock();
+            me.running = task.name;
+            run(index, task, lock);
             me.busy = false;
-            me.loaded = me.models.size();
+            me.running.clear();
         }
+        std::map<std::string, Entry> models = std::move(me.models);
+        me.models.clear();
         lock.unlock();
-        me.models.clear();  // destroyed on their own thread
+        models.clear();  // destroyed on their own thread
     }
 
-    void run(Worker& me, Task& task) {
+    // Called and returns under mutex_, released while loading and running.
+    void run(std::size_t index, Task& task, std::unique_lock<std::mutex>& lock) {
+        Worker& me = *workers_[index];
         auto it = me.models.find(task.name);
         std::string error;
+        if (it != me.models.end() && it->second.leaving) {
+            it->second.leaving = false;
+            committed_ += it->second.size;
+        }
         if (it == me.models.end()) {
+            const std::size_t size = options_.size ? options_.size(task.name) : 0;
+            makeRoom(size);
+            destroyLeaving(index, lock);
+            committed_ += size;  // held for the model while it loads
+            lock.unlock();
             std::unique_ptr<Model> model = load_(task.name, error);
+            lock.lock();
             if (!model) {
+                committed_ -= size;
                 if (error.empty()) error = "the model \"" + task.name + "\" did not load";
+                lock.unlock();
                 task.job(nullptr, error);
+                lock.lock();
                 return;
             }
-            it = me.models.emplace(task.name, Entry{std::move(model), Clock::now()}).first;
+            it = me.models.emplace(task.name, Entry{std::move(model), Clock::now(), size}).first;
         }
-        task.job(it->second.model.get(), error);
+        Model* model = it->second.model.get();
+        lock.unlock();
+        task.job(model, error);
+        lock.lock();
         it->second.lastUse = Clock::now();
     }
 
-    // Under mutex_ (released while models are destroyed).
     void releaseIdle(std::size_t index, std::unique_lock<std::mutex>& lock) {
         Worker& me = *workers_[index];
         const auto now = Clock::now();
         std::vector<std::unique_ptr<Model>> gone;
         for (auto it = me.models.begin(); it != me.models.end();) {
-            const bool kept = index == 0 && it->first == options_.shared;
-            if (kept || now - it->second.lastUse < options_.idleRelease) {
+            if (keptShared(index, it->first) || now - it->second.lastUse < options_.idleRelease) {
                 ++it;
                 continue;
             }
-            if (auto o = owner_.find(it->first); o != owner_.end() && o->second == index)
-                owner_.erase(o);
+            forget(index, it->first);
+            if (!it->second.leaving) committed_ -= it->second.size;
             gone.push_back(std::move(it->second.model));
             it = me.models.erase(it);
         }
-        me.loaded = me.models.size();
-        if (gone.empty()) return;
-        lock.unlock();
-        gone.clear();
-        if (options_.afterRelease) options_.afterRelease();
-        lock.lock();
+        release(gone, lock);
     }
 
     Load load_;
@@ -202,6 +328,7 @@ class ModelPool {
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
+    std::size_t committed_ = 0;  // sizes of the loaded models not asked to go, and loading ones
     std::map<std::string, std::size_t> owner_;
     std::vector<std::unique_ptr<Worker>> workers_;
 };

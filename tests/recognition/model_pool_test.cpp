@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -37,11 +38,21 @@ struct Counters {
     std::atomic<int> wrongThread = 0;
     std::atomic<int> alive = 0;
     std::atomic<int> loads = 0;
+    std::mutex mutex;
+    std::map<std::string, int> loadsOf;
+    int loadsOfName(const std::string& name) {
+        std::lock_guard lock(mutex);
+        return loadsOf[name];
+    }
 };
 
 ModelPool<ThreadBoundModel>::Load loader(Counters& c) {
     return [&c](const std::string& name, std::string& error) {
         ++c.loads;
+        {
+            std::lock_guard lock(c.mutex);
+            ++c.loadsOf[name];
+        }
         if (name == "missing") {
             error = "no such model";
             return std::unique_ptr<ThreadBoundModel>();
@@ -130,6 +141,138 @@ TEST(ModelPoolTest, UnusedModelsAreReleasedButOneCopyOfTheSharedOneStays) {
     });
     done.waitFor(4);
     EXPECT_EQ(c.loads, loads);
+}
+
+// Sizes of 10 per model against a budget of 20: English (the shared model, whose last copy
+// stays) and one more fit.
+ModelPool<ThreadBoundModel>::Options budgeted(std::size_t threads) {
+    ModelPool<ThreadBoundModel>::Options o{threads, 60s, "eng", nullptr};
+    o.budget = 20;
+    o.size = [](const std::string&) { return std::size_t(10); };
+    return o;
+}
+
+TEST(ModelPoolTest, OverTheBudgetTheLeastRecentlyUsedModelGoesAndIsLoadedAgainWhenAsked) {
+    Counters c;
+    {
+        ModelPool<ThreadBoundModel> pool(loader(c), budgeted(1));
+        Done done;
+        int jobs = 0;
+        // One at a time, each waited for: the order of use is the order here.
+        auto use = [&](const std::string& name) {
+            pool.submit(name, [&, name](ThreadBoundModel* m, const std::string&) {
+                ASSERT_NE(m, nullptr);
+                m->use();
+                EXPECT_EQ(m->name, name);
+                done.report();
+            });
+            done.waitFor(++jobs);
+        };
+        struct Step {
+            const char* name;
+            int loadsOfIt;  // after the step
+            int alive;      // models loaded after the step
+        };
+        const Step steps[] = {
+            {"eng", 1, 1},
+            {"rus", 1, 2},
+            {"ara", 1, 2},  // rus goes; English is the shared model's last copy
+            {"eng", 1, 2},
+            {"rus", 2, 2},  // loaded again; ara goes
+            {"rus", 2, 2},
+            {"ara", 2, 2},
+        };
+        for (const Step& s : steps) {
+            use(s.name);
+            // A model asked to go is destroyed by its worker between jobs: awaited, no sleep.
+            while (c.alive > s.alive) std::this_thread::yield();
+            EXPECT_EQ(c.loadsOfName(s.name), s.loadsOfIt) << s.name;
+            EXPECT_EQ(c.alive, s.alive) << "after " << s.name;
+            EXPECT_LE(pool.loadedSize(), 20u);
+        }
+    }
+    EXPECT_EQ(c.wrongThread, 0) << "a model was used or destroyed off its thread";
+    EXPECT_EQ(c.alive, 0);
+}
+
+TEST(ModelPoolTest, AModelThatAQueuedJobNeedsIsPassedOverWhenRoomIsMade) {
+    Counters c;
+    std::mutex gate;
+    std::unique_lock hold(gate);
+    Done started, done;
+    {
+        // No shared model, two workers, room for three models.
+        ModelPool<ThreadBoundModel>::Options o{2, 60s, "", nullptr};
+        o.budget = 30;
+        o.size = [](const std::string&) { return std::size_t(10); };
+        ModelPool<ThreadBoundModel> pool(loader(c), o);
+        int jobs = 0;
+        auto job = [&](bool held) {
+            return [&, held](ThreadBoundModel* m, const std::string&) {
+                ASSERT_NE(m, nullptr);
+                m->use();
+                if (held) {
+                    started.report();
+                    std::lock_guard wait(gate);
+                }
+                done.report();
+            };
+        };
+        // a and c on the first worker, b on the second, used in that order.
+        for (const char* name : {"a", "b", "c"}) {
+            pool.submit(name, job(false));
+            done.waitFor(++jobs);
+        }
+        // The first worker runs c, held, with a job for a queued behind it; d loads on the
+        // second worker and needs room: a, the least recently used, is needed, so b goes.
+        pool.submit("c", job(true));
+        started.waitFor(1);
+        pool.submit("a", job(false));
+        pool.submit("d", job(false));
+        done.waitFor(++jobs);
+        // b is destroyed by its worker before d loads; a wrongly chosen a would stay alive
+        // until the held job ends, so the wait is bounded.
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (c.alive > 3 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        EXPECT_EQ(c.alive, 3);
+        hold.unlock();
+        jobs += 2;
+        done.waitFor(jobs);
+        pool.submit("b", job(false));
+        done.waitFor(++jobs);
+    }
+    EXPECT_EQ(c.loadsOfName("a"), 1) << "the queued job's model was dropped";
+    EXPECT_EQ(c.loadsOfName("b"), 2) << "the model that went was not loaded again";
+    EXPECT_EQ(c.wrongThread, 0) << "a model was used or destroyed off its thread";
+    EXPECT_EQ(c.alive, 0);
+}
+
+TEST(ModelPoolTest, TheSharedModelIsCopiedOntoAtMostItsCopiesWorkers) {
+    for (std::size_t copies : {1u, 2u, 4u}) {
+        Counters c;
+        std::mutex mutex;
+        std::set<const ThreadBoundModel*> instances;
+        {
+            ModelPool<ThreadBoundModel>::Options o{4, 60s, "eng", nullptr};
+            o.sharedCopies = copies;
+            ModelPool<ThreadBoundModel> pool(loader(c), o);
+            Done done;
+            for (int i = 0; i < 32; ++i)
+                pool.submit("eng", [&](ThreadBoundModel* m, const std::string&) {
+                    m->use();
+                    std::this_thread::sleep_for(1ms);  // long enough for jobs to overlap
+                    {
+                        std::lock_guard lock(mutex);
+                        instances.insert(m);
+                    }
+                    done.report();
+                });
+            done.waitFor(32);
+        }
+        EXPECT_LE(instances.size(), copies);
+        EXPECT_GE(instances.size(), 1u);
+        EXPECT_EQ(c.wrongThread, 0);
+    }
 }
 
 TEST(ModelPoolTest, DestructionAnswersQueuedJobsWithoutAModelAndJoins) {

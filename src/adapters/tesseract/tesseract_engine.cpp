@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -135,7 +136,8 @@ class Latch {
 class TesseractEngine::Pool {
   public:
     Pool(const std::string& directory, const Options& options)
-        : models_(
+        : sizes_(modelSizes(directory)),
+          models_(
               [directory](const std::string& languages, std::string& error) {
                   auto api = std::make_unique<Api>();
                   api->SetVariable("debug_file", "/dev/null");
@@ -149,7 +151,9 @@ class TesseractEngine::Pool {
               },
               {threadsFor(options), options.idleRelease, kEnglish,
                // Give the freed model memory back to the system rather than keep it in the heap.
-               [] { malloc_trim(0); }}) {}
+               [] { malloc_trim(0); }, options.modelBudget,
+               [this](const std::string& languages) { return setSize(languages); },
+               options.englishCopies}) {}
 
     static std::size_t threadsFor(const Options& options) {
         if (options.threads > 0) return options.threads;
@@ -167,6 +171,27 @@ class TesseractEngine::Pool {
         return std::thread::hardware_concurrency();
     }
 
+    // The estimated memory of every installed model, read once.
+    static std::map<std::string, std::size_t> modelSizes(const std::string& directory) {
+        std::map<std::string, std::size_t> sizes;
+        for (const auto& l : tessdataLanguages())
+            sizes.emplace(std::string(l.model), modelBytes(directory, l.model));
+        return sizes;
+    }
+
+    // A set's models ("rus+eng") together.
+    std::size_t setSize(const std::string& languages) const {
+        std::size_t total = 0;
+        for (std::size_t at = 0; at <= languages.size();) {
+            const std::size_t plus = std::min(languages.find('+', at), languages.size());
+            if (auto it = sizes_.find(languages.substr(at, plus - at)); it != sizes_.end())
+                total += it->second;
+            at = plus + 1;
+        }
+        return total;
+    }
+
+    const std::map<std::string, std::size_t> sizes_;
     ModelPool<Api> models_;
 };
 

@@ -24,6 +24,11 @@ class TesseractEngine final : public RecognitionEngine {
         // Worker threads; 0 picks up to four, one per core.
         std::size_t threads = 0;
         std::chrono::steady_clock::duration idleRelease = std::chrono::seconds(60);
+        // What the loaded model sets may take together, by their estimated size (0: no limit);
+        // the least recently used ones make room for others.
+        std::size_t modelBudget = std::size_t(200) << 20;
+        // Workers that may hold a copy of English at once; 0: every worker.
+        std::size_t englishCopies = 0;
     };
 
     explicit TesseractEngine(std::optional<std::string> tessdataDirectory = defaultDirectory());
