@@ -30,6 +30,10 @@ std::optional<std::string> findTessdataDirectory();
 // recognizer, from the sizes of the file's parts (0 when it cannot be read).
 std::size_t modelBytes(const std::string& dir, std::string_view model);
 
+// True when the model's own characters include the whole Latin alphabet (the Chinese and
+// Japanese models do: they read Latin words inside their lines themselves).
+bool modelHasLatinAlphabet(const std::string& dir, std::string_view model);
+
 // True when <dir>/<model>.traineddata exists and is not empty.
 bool modelInstalled(const std::string& dir, std::string_view model);
 

@@ -24,7 +24,9 @@ namespace quillet {
 
 struct ScriptModels {
     Script script;
-    ModelSet probe;  // the script's model with English beside it ("rus+eng"); Latin: "eng"
+    // The script's model, with English beside it ("rus+eng") unless it has Latin letters of
+    // its own ("chi_sim"); Latin: "eng".
+    ModelSet probe;
 };
 
 struct RecognitionPlan {

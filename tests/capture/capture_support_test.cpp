@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -196,6 +198,70 @@ TEST(TessdataLanguagesTest, PrefixVariableAndInstalledModels) {
     else
         unsetenv("TESSDATA_PREFIX");
     fs::remove_all(root);
+}
+
+// A traineddata file with a network and the given character set: 24 parts, each missing but
+// the network (17) and the LSTM character set (21).
+void writeModel(const std::filesystem::path& file, const std::string& unicharset) {
+    std::ofstream out(file, std::ios::binary);
+    const std::int32_t count = 24;
+    out.write(reinterpret_cast<const char*>(&count), sizeof count);
+    const std::string network(1000, 'n');
+    const std::int64_t start = sizeof count + count * sizeof(std::int64_t);
+    for (int i = 0; i < count; ++i) {
+        std::int64_t offset = -1;
+        if (i == 17) offset = start;
+        if (i == 21) offset = start + static_cast<std::int64_t>(network.size());
+        out.write(reinterpret_cast<const char*>(&offset), sizeof offset);
+    }
+    out << network << unicharset;
+}
+
+TEST(TessdataLanguagesTest, TheLatinAlphabetAndTheSizeComeFromTheModelsCharacterSet) {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("quillet-models-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    auto letters = [](const std::string& skip) {
+        std::string lines;
+        for (char c = 'A'; c <= 'z'; ++c)
+            if (std::isalpha(static_cast<unsigned char>(c)) && skip.find(c) == std::string::npos)
+                lines += std::string(1, c) + " 3 0,255,0,255 Latin 1 0 1 " + c + "\n";
+        return lines;
+    };
+    struct Case {
+        const char* name;
+        std::string unicharset;
+        bool latin;
+    };
+    const Case cases[] = {
+        {"whole", "55\nNULL 0 Common 0\n" + letters("") + "\xe4\xb8\x80 1 0 Han 3\n", true},
+        {"noq", "54\nNULL 0 Common 0\n" + letters("q"), false},
+        {"joined", "2\nNULL 0 Common 0\nab 3 0 Latin 1\n", false},
+        {"cyrillic", "2\nNULL 0 Common 0\n\xd0\x96 1 0 Cyrillic 1\n", false},
+    };
+    for (const auto& c : cases) {
+        writeModel(dir / (std::string(c.name) + ".traineddata"), c.unicharset);
+        EXPECT_EQ(modelHasLatinAlphabet(dir.string(), c.name), c.latin) << c.name;
+    }
+    std::ofstream(dir / "text.traineddata") << "not a model";
+    EXPECT_FALSE(modelHasLatinAlphabet(dir.string(), "text"));
+    EXPECT_FALSE(modelHasLatinAlphabet(dir.string(), "missing"));
+    // A larger character set takes more memory; a missing file none.
+    EXPECT_GT(modelBytes(dir.string(), "whole"), modelBytes(dir.string(), "joined"));
+    EXPECT_GT(modelBytes(dir.string(), "joined"), 0u);
+    EXPECT_EQ(modelBytes(dir.string(), "missing"), 0u);
+    fs::remove_all(dir);
+}
+
+TEST(TessdataLanguagesTest, TheInstalledChineseAndJapaneseModelsHaveTheLatinAlphabet) {
+    const std::optional<std::string> dir = findTessdataDirectory();
+    ASSERT_TRUE(dir);
+    const std::pair<const char*, bool> models[] = {{"chi_sim", true}, {"chi_tra", true},
+                                                   {"jpn", true},     {"rus", false},
+                                                   {"ara", false},    {"kor", false}};
+    for (const auto& [model, latin] : models)
+        EXPECT_EQ(modelHasLatinAlphabet(*dir, model), latin) << model;
 }
 
 TEST(WorkerThreadQueueTest, RunsTasksInOrderOnOneOtherThreadAndDrainsOnDestruction) {

@@ -174,13 +174,10 @@ TEST(ModelPoolTest, OverTheBudgetTheLeastRecentlyUsedModelGoesAndIsLoadedAgainWh
             int alive;      // models loaded after the step
         };
         const Step steps[] = {
-            {"eng", 1, 1},
-            {"rus", 1, 2},
-            {"ara", 1, 2},  // rus goes; English is the shared model's last copy
-            {"eng", 1, 2},
-            {"rus", 2, 2},  // loaded again; ara goes
-            {"rus", 2, 2},
-            {"ara", 2, 2},
+            {"eng", 1, 1}, {"rus", 1, 2},
+            {"ara", 1, 2},                 // rus goes; English is the shared model's last copy
+            {"eng", 1, 2}, {"rus", 2, 2},  // loaded again; ara goes
+            {"rus", 2, 2}, {"ara", 2, 2},
         };
         for (const Step& s : steps) {
             use(s.name);

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -137,6 +138,7 @@ class TesseractEngine::Pool {
   public:
     Pool(const std::string& directory, const Options& options)
         : sizes_(modelSizes(directory)),
+          readLatin_(latinReaders(directory)),
           models_(
               [directory](const std::string& languages, std::string& error) {
                   auto api = std::make_unique<Api>();
@@ -191,7 +193,17 @@ class TesseractEngine::Pool {
         return total;
     }
 
+    // The installed non-Latin models with the Latin alphabet among their characters.
+    static std::set<std::string> latinReaders(const std::string& directory) {
+        std::set<std::string> models;
+        for (const auto& l : tessdataLanguages())
+            if (l.script != Script::latin && modelHasLatinAlphabet(directory, l.model))
+                models.emplace(l.model);
+        return models;
+    }
+
     const std::map<std::string, std::size_t> sizes_;
+    const std::set<std::string> readLatin_;
     ModelPool<Api> models_;
 };
 
@@ -271,9 +283,12 @@ namespace {
 
 // What reads what: the installed models behind the requested identifiers (all installed ones
 // when the request names none), grouped by script in the order of their first appearance.
-// Each script's probe is its first model with English beside it; Latin's is English, and the
-// other Latin models are the accented languages.
-RecognitionPlan planFor(const RecognitionRequest& request, const std::string& directory) {
+// Each script's probe is its first model with English beside it, for the Latin words inside its
+// lines, unless the model has Latin letters of its own (another copy of English in every such
+// set costs memory and loading time and read no better); Latin's is English, and the other
+// Latin models are the accented languages.
+RecognitionPlan planFor(const RecognitionRequest& request, const std::string& directory,
+                        const std::set<std::string>& readLatin) {
     std::vector<const TessdataLanguage*> wanted;
     if (request.recognitionLanguages.empty()) {
         for (const auto& l : tessdataLanguages()) wanted.push_back(&l);
@@ -298,7 +313,8 @@ RecognitionPlan planFor(const RecognitionRequest& request, const std::string& di
         if (l->script == Script::latin)
             plan.scripts.push_back({Script::latin, english ? kEnglish : model});
         else
-            plan.scripts.push_back({l->script, english ? model + "+" + kEnglish : model});
+            plan.scripts.push_back(
+                {l->script, english && !readLatin.count(model) ? model + "+" + kEnglish : model});
     }
     // Without English, the first Latin model reads Latin lines and is no accented extra.
     for (const auto& s : plan.scripts)
@@ -350,7 +366,7 @@ std::optional<EngineError> TesseractEngine::perform(const RecognitionRequest& re
                                                     const Image& image,
                                                     const ResultHandler& handler) {
     if (!directory_ || !pool_) return EngineError{missingModelsMessage(directory_)};
-    RecognitionPlan plan = planFor(request, *directory_);
+    RecognitionPlan plan = planFor(request, *directory_, pool_->readLatin_);
     if (plan.scripts.empty()) return EngineError{missingModelsMessage(directory_)};
     // Without automatic detection the highest-priority script's models read alone.
     if (!request.automaticallyDetectsLanguage) {

@@ -26,9 +26,9 @@ class TesseractEngine final : public RecognitionEngine {
         std::chrono::steady_clock::duration idleRelease = std::chrono::seconds(60);
         // What the loaded model sets may take together, by their estimated size (0: no limit);
         // the least recently used ones make room for others.
-        std::size_t modelBudget = std::size_t(200) << 20;
+        std::size_t modelBudget = std::size_t(384) << 20;
         // Workers that may hold a copy of English at once; 0: every worker.
-        std::size_t englishCopies = 0;
+        std::size_t englishCopies = 2;
     };
 
     explicit TesseractEngine(std::optional<std::string> tessdataDirectory = defaultDirectory());
