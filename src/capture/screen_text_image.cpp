@@ -270,6 +270,23 @@ std::vector<int> rowInk(const GreyImage& image, int threshold) {
     return ink;
 }
 
+PixelRect widenedOverInk(const GreyImage& image, PixelRect rect, int threshold, int gap) {
+    const int top = std::clamp(rect.top, 0, image.height);
+    const int bottom = std::clamp(rect.bottom, top, image.height);
+    rect.left = std::clamp(rect.left, 0, image.width);
+    rect.right = std::clamp(rect.right, rect.left, image.width);
+    auto inked = [&](int x) {
+        for (int y = top; y < bottom; ++y)
+            if (image.at(x, y) < threshold) return true;
+        return false;
+    };
+    for (int x = rect.right; x < image.width && x < rect.right + gap; ++x)
+        if (inked(x)) rect.right = x + 1;
+    for (int x = rect.left - 1; x >= 0 && x >= rect.left - gap; --x)
+        if (inked(x)) rect.left = x;
+    return rect;
+}
+
 GreyImage lineImage(const GreyImage& image, const PixelRect& rect, int margin, int padding,
                     std::uint8_t value) {
     const PixelRect r{

@@ -59,6 +59,10 @@ PixelRect contentWithoutUniformEdges(const GreyImage& image);
 GreyImage cropped(const GreyImage& image, const PixelRect& rect);
 // Pixels darker than `threshold` in each row.
 std::vector<int> rowInk(const GreyImage& image, int threshold);
+// `rect` widened to the left and right over the ink (pixels darker than `threshold`) in its rows
+// that continues its text: columns with ink at most `gap` columns from the ink taken in so far.
+// A layout box may leave out small marks at a line's ends (the dots of an ellipsis).
+PixelRect widenedOverInk(const GreyImage& image, PixelRect rect, int threshold, int gap);
 // The rectangle of the image, `margin` columns wider on each side where the image allows, with
 // `padding` pixels of `value` all around.
 GreyImage lineImage(const GreyImage& image, const PixelRect& rect, int margin, int padding,

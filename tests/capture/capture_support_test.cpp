@@ -119,6 +119,36 @@ TEST(ScreenTextImageTest, AccentBandsJoinTheirLine) {
     EXPECT_EQ(bands[1].top, 22);
 }
 
+// A line's box 10-20 in a picture 40 wide: the dots of an ellipsis after it at 22, 25 and 28,
+// ink at 5 on its left, a grey smear at 33 lighter than the threshold and another element at 38.
+TEST(ScreenTextImageTest, LineBoxesWidenOverTheInkThatContinuesThem) {
+    GreyImage g{40, 6, std::vector<std::uint8_t>(240, 255)};
+    auto paint = [&](int x, int y0, int y1, std::uint8_t v) {
+        for (int y = y0; y < y1; ++y) g.pixels[y * 40 + x] = v;
+    };
+    for (int x = 10; x < 20; ++x) paint(x, 0, 6, 0);
+    for (int x : {22, 25, 28}) paint(x, 4, 6, 20);
+    paint(5, 1, 5, 0);
+    paint(33, 0, 6, 160);
+    paint(38, 0, 6, 0);
+    struct Case {
+        const char* situation;
+        PixelRect rect;
+        int gap;
+        PixelRect expected;
+    };
+    const std::vector<Case> cases = {
+        {"gaps wider than allowed keep the box", {10, 0, 20, 6}, 2, {10, 0, 20, 6}},
+        {"the dots one after another; ink farther on stays out", {10, 0, 20, 6}, 3, {10, 0, 29, 6}},
+        {"ink on the left too, light grey is no ink", {10, 0, 20, 6}, 5, {5, 0, 29, 6}},
+        {"only ink in the box's own rows counts", {10, 0, 20, 3}, 5, {5, 0, 20, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        EXPECT_EQ(widenedOverInk(g, c.rect, 128, c.gap), c.expected);
+    }
+}
+
 TEST(LatinLanguageHintTest, FunctionWordsNameTheLanguage) {
     const std::vector<std::string> models = {"fra", "deu", "spa", "ita", "por", "tur", "nld"};
     struct Case {

@@ -25,9 +25,10 @@ namespace quillet {
 
 namespace {
 
-constexpr int kLinePadding = 12;    // rows and columns of background around a line image
-constexpr int kLineMargin = 6;      // columns of the crop kept beside a line's box
-constexpr double kMarkReach = 0.3;  // of a line's height, taken in above and below its box
+constexpr int kLinePadding = 12;     // rows and columns of background around a line image
+constexpr int kLineMargin = 6;       // columns of the crop kept beside a line's box
+constexpr int kInkGapPerHeight = 2;  // a line's height over the widest gap in ink beside its box
+constexpr double kMarkReach = 0.3;   // of a line's height, taken in above and below its box
 // Arabic letters have tall ascenders and deep descenders: for the same line height the
 // x-height is smaller than Latin text's, so its lines are read larger.
 constexpr double kArabicScale = 1.3;
@@ -214,8 +215,15 @@ class TesseractLineReader final : public LineReader {
                         const PreparedTextImage& prepared, const std::vector<LineBox>& lines,
                         const CancellationToken& cancellation)
         : pool_(pool), cancellation_(cancellation) {
+        const int threshold = otsuThreshold(prepared.image) + 1;
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            const LineBox& l = lines[i];
+            const LineBox& box = lines[i];
+            // Ink that continues the line beside its box (an ellipsis after the last letter) is
+            // part of it: within half a line's height of the ink before it.
+            const PixelRect wide =
+                widenedOverInk(prepared.image, {box.left, box.top, box.right, box.bottom},
+                               threshold, std::max(1, box.height() / kInkGapPerHeight));
+            const LineBox l{wide.left, box.top, wide.right, box.bottom};
             // Marks a layout box leaves out (the dots under Arabic letters, accents) are taken
             // in from above and below, up to halfway to the neighbouring lines.
             const int reach = static_cast<int>(l.height() * kMarkReach);
