@@ -11,6 +11,7 @@
 #include "adapters/canberra/canberra_sound.h"
 #include "adapters/posix/syslog_log.h"
 #include "adapters/qt/dbus_single_instance.h"
+#include "adapters/qt/focus_loss_clicks.h"
 #include "adapters/qt/frozen_display_grab.h"
 #include "adapters/qt/frozen_screens.h"
 #include "adapters/qt/kwin_screen_pictures.h"
@@ -192,8 +193,13 @@ int main(int argc, char** argv) {
     TesseractEngine engine;
     OCRService recognizer(engine, recognitionWorker, mainQueue);
 
-    OutsideClickWatcherX11 outsideClicks(log);
-    QtEventMonitors eventMonitors(outsideClicks);
+    // A Wayland client sees no clicks in other clients, only that it lost the keyboard focus
+    // to one; an X client watches the display's clicks themselves.
+    const std::unique_ptr<OutsideClickSource> outsideClicks =
+        session == DisplaySession::wayland
+            ? std::unique_ptr<OutsideClickSource>(std::make_unique<FocusLossClicks>())
+            : std::make_unique<OutsideClickWatcherX11>(log);
+    QtEventMonitors eventMonitors(*outsideClicks);
     // Where the compositor takes no window position from a client, sway takes it over its IPC.
     const std::unique_ptr<SwayWindowPlacement> swayPlacement =
         session == DisplaySession::wayland ? SwayWindowPlacement::fromEnvironment() : nullptr;

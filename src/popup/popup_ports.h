@@ -79,8 +79,11 @@ class EventMonitors {
     using Token = std::uint64_t;
     virtual ~EventMonitors() = default;
     // Sees left and right mouse-downs that go to other applications, with the pointer's
-    // location in global coordinates; it cannot change or stop them.
-    virtual Token addOutsideClickMonitor(std::function<void(const Point& location)> handler) = 0;
+    // location in global coordinates, or without one where the session shows only that
+    // another application took the keyboard focus (then the click lay outside all of this
+    // program's windows); it cannot change or stop them.
+    virtual Token addOutsideClickMonitor(
+        std::function<void(const std::optional<Point>& location)> handler) = 0;
     // Sees Escape key-downs sent to this program's windows, with the window that receives
     // it; a handler that returns true swallows the key.
     virtual Token addEscapeMonitor(std::function<bool(WindowId window)> handler) = 0;

@@ -9,6 +9,15 @@
 
 namespace quillet {
 
+namespace {
+
+// Half-open, as a rectangle holds a point: the right and top edges lie outside.
+bool frameHolds(const Rect& f, const Point& p) {
+    return p.x >= f.minX() && p.x < f.maxX() && p.y >= f.minY() && p.y < f.maxY();
+}
+
+}  // namespace
+
 std::shared_ptr<ResultPopup> ResultPopup::create(MainQueue& queue, DefaultsStore& defaults,
                                                  Clipboard& clipboard, PopupPanelFactory& panels,
                                                  EventMonitors& monitors, ScreenFrames& screens) {
@@ -82,15 +91,12 @@ Rect ResultPopup::visibleFrame(const Rect& near) {
 void ResultPopup::installDismissMonitors() {
     removeDismissMonitors();  // never two pairs
     std::weak_ptr<ResultPopup> weak = weak_from_this();
-    outsideClickMonitor_ = monitors_.addOutsideClickMonitor([weak](const Point& location) {
-        auto self = weak.lock();
-        if (!self || !self->panel_) return;
-        const Rect f = self->panel_->frame();
-        // Half-open, as a rectangle holds a point: the right and top edges lie outside.
-        const bool inside = location.x >= f.minX() && location.x < f.maxX() &&
-                            location.y >= f.minY() && location.y < f.maxY();
-        if (!inside) self->dismiss();
-    });
+    outsideClickMonitor_ =
+        monitors_.addOutsideClickMonitor([weak](const std::optional<Point>& location) {
+            auto self = weak.lock();
+            if (!self || !self->panel_) return;
+            if (!location || !frameHolds(self->panel_->frame(), *location)) self->dismiss();
+        });
     escMonitor_ = monitors_.addEscapeMonitor([weak](WindowId window) {
         auto self = weak.lock();
         if (!self || !self->panel_ || window == kNoWindow) return false;

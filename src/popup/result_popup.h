@@ -18,8 +18,9 @@ inline constexpr double kCopiedSeconds = 1.0;
 
 // The one floating window with the recognised text, reused by every capture. At most one
 // panel and one pair of dismissal monitors exist at any time. It is dismissed by a mouse-down
-// in another application outside its frame or by Escape in the panel itself; its close button
-// only hides it, and the next outside click finishes the dismissal.
+// in another application outside its frame (or one whose place is unknown: it took the focus
+// from this program) or by Escape in the panel itself; its close button only hides it, and the
+// next outside click finishes the dismissal.
 class ResultPopup final : public ResultDisplay, public std::enable_shared_from_this<ResultPopup> {
   public:
     // Monitor handlers and panel callbacks hold the popup weakly, so it lives in a shared_ptr.

@@ -65,11 +65,12 @@ std::string unescape(const std::string& s) {
 class CountingClicks final : public quillet::OutsideClickSource {
   public:
     explicit CountingClicks(quillet::OutsideClickSource& inner) : inner_(inner) {}
-    bool start(std::function<void(const quillet::Point&)> onMouseDown) override {
-        return inner_.start([this, onMouseDown = std::move(onMouseDown)](const quillet::Point& p) {
-            onMouseDown(p);
-            ++handled;
-        });
+    bool start(Handler onMouseDown) override {
+        return inner_.start(
+            [this, onMouseDown = std::move(onMouseDown)](const std::optional<quillet::Point>& p) {
+                onMouseDown(p);
+                ++handled;
+            });
     }
     void stop() override { inner_.stop(); }
     bool running() const override { return inner_.running(); }

@@ -73,10 +73,10 @@ class FakePanels final : public PopupPanelFactory {
 
 class FakeMonitors final : public EventMonitors {
   public:
-    std::map<Token, std::function<void(const Point&)>> clicks;
+    std::map<Token, std::function<void(const std::optional<Point>&)>> clicks;
     std::map<Token, std::function<bool(WindowId)>> escapes;
     Token next = 1;
-    Token addOutsideClickMonitor(std::function<void(const Point&)> h) override {
+    Token addOutsideClickMonitor(std::function<void(const std::optional<Point>&)> h) override {
         clicks[next] = std::move(h);
         return next++;
     }
@@ -88,7 +88,7 @@ class FakeMonitors final : public EventMonitors {
         clicks.erase(t);
         escapes.erase(t);
     }
-    void clickElsewhere(Point p) {
+    void clickElsewhere(std::optional<Point> p) {
         auto copy = clicks;
         for (auto& [t, h] : copy) h(p);
     }
@@ -202,6 +202,21 @@ TEST_F(ResultPopupTest, OutsideClickDismissesAndAClickOverThePanelDoesNot) {
     EXPECT_FALSE(popup->hasMonitors());
     EXPECT_FALSE(panel->visible);
     EXPECT_TRUE(monitors.clicks.empty() && monitors.escapes.empty());
+}
+
+// A click known only to lie in another program (it took the keyboard focus) dismisses too,
+// also a panel its close button has hidden.
+TEST_F(ResultPopupTest, AClickWithoutAPlaceDismisses) {
+    for (const bool closedFirst : {false, true}) {
+        SCOPED_TRACE(closedFirst ? "hidden by its close button" : "shown");
+        popup->show("text", Rect(100, 700, 200, 50));
+        auto panel = panels.last();
+        if (closedFirst) panel->hide();
+        monitors.clickElsewhere(std::nullopt);
+        EXPECT_FALSE(popup->hasPanel());
+        EXPECT_FALSE(popup->hasMonitors());
+        EXPECT_FALSE(panel->visible);
+    }
 }
 
 TEST_F(ResultPopupTest, EscapeDismissesOnlyInThePanel) {

@@ -3,7 +3,8 @@ binding each bring up a full-screen overlay on every output, a drag on either ou
 text under it on the clipboard (read back with wl-paste), and the overlays are gone after;
 Escape cancels; a click on the tray icon (through a test StatusNotifierWatcher) captures too,
 and its icon shows the checkmark once sway has confirmed the clipboard.
-With the result window on, it opens under the selection on that output and Escape closes it.
+With the result window on, it opens under the selection on that output and Escape closes it, as
+does a click in another window, and a click in it does not.
 With the second output scaled (2, then 1.5) beside the first at 1, the frozen picture on it is
 its screen exactly, pixel for pixel (dimmed), the text under a drag there is read, and the
 result window opens under the selection."""
@@ -184,10 +185,42 @@ def main():
         wait_until(lambda: not s.windows(POPUP), timeout=UI_TIMEOUT,
                    what="Escape to close the result window")
         print("ok: Escape closes the result window", flush=True)
+        click_closes_popup(s, by_command, selection_around(left), right)
 
         # HiDPI beside a first output at scale 1: the second one at 2, then at 1.5.
         for scale in (2.0, 1.5):
             scaled_capture(s, by_command, scale)
+
+
+def click_closes_popup(s, by_command, selection, elsewhere):
+    """A click in the result window (its Copy button) leaves it open; a click in another
+    window, which takes the keyboard focus from it, closes it."""
+    what = "the result window and clicks"
+    capture(s, by_command, selection, " ".join(LEFT_LINES), what)
+    wait_until(lambda: s.windows(POPUP), timeout=RECOGNITION_TIMEOUT, what="the result window")
+    # Where it is placed under the selection: a click before it got there could miss it.
+    left_edge, _, right_edge, bottom = selection
+    wanted = ((left_edge + right_edge) // 2, bottom + 8)
+    wait_until(lambda: (lambda r: (r["x"], r["y"]) == wanted)(s.windows(POPUP)[0]["rect"]),
+               timeout=UI_TIMEOUT, what=f"{what}: the result window at {wanted}")
+    wait_until(lambda: s.windows(POPUP)[0]["focused"], timeout=UI_TIMEOUT,
+               what=f"{what}: the result window to have the keyboard")
+    popup = s.windows(POPUP)[0]["rect"]
+    marker = "before the Copy button"
+    s.set_clipboard(marker)
+    wait_until(lambda: s.clipboard() == marker, timeout=UI_TIMEOUT, what="the marker on the clipboard")
+    # The Copy button: 90 x 28, 10 points from the window's right edge and 8 above its bottom.
+    s.click(popup["x"] + popup["width"] - 10 - 45, popup["y"] + popup["height"] - 8 - 14)
+    wait_until(lambda: s.clipboard() == " ".join(LEFT_LINES), timeout=UI_TIMEOUT,
+               what=f"{what}: the Copy button to put the text on the clipboard")
+    found = s.windows(POPUP)
+    check(len(found) == 1 and found[0]["focused"],
+          f"{what}: a click in the result window leaves it open ({found})")
+    s.click(elsewhere["x"] + elsewhere["width"] // 2, elsewhere["y"] + elsewhere["height"] // 2)
+    wait_until(lambda: not s.windows(POPUP), timeout=UI_TIMEOUT,
+               what=f"{what}: a click in another window to close the result window")
+    check("cannot watch clicks" not in s.app_log(), f"{what}: no complaint about watching clicks")
+    print(f"ok: {what}: a click in another window closes the result window", flush=True)
 
 
 def frozen_like_the_screen(before, overlay, box, what):

@@ -230,6 +230,12 @@ class SwaySession:
             self.pointer_to(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps)
         self._pointer_command("release")
 
+    def click(self, x, y):
+        self._pointer()
+        self.pointer_to(x, y)
+        self._pointer_command("press")
+        self._pointer_command("release")
+
     def press_keys(self, *modifiers_then_key, new_keymap_wait=True):
         *mods, key = modifiers_then_key
         # Each wtype is a new virtual keyboard with a keymap of its own, which the focused

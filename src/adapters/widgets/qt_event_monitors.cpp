@@ -18,11 +18,11 @@ QtEventMonitors::~QtEventMonitors() {
 }
 
 EventMonitors::Token QtEventMonitors::addOutsideClickMonitor(
-    std::function<void(const Point&)> handler) {
+    std::function<void(const std::optional<Point>&)> handler) {
     const Token token = next_++;
     clickHandlers_.emplace(token, std::move(handler));
     if (!outsideClicks_.running()) {
-        outsideClicks_.start([this](const Point& location) { clicked(location); });
+        outsideClicks_.start([this](const std::optional<Point>& location) { clicked(location); });
     }
     return token;
 }
@@ -41,7 +41,7 @@ void QtEventMonitors::removeMonitor(Token token) {
     }
 }
 
-void QtEventMonitors::clicked(const Point& location) {
+void QtEventMonitors::clicked(const std::optional<Point>& location) {
     const auto handlers = clickHandlers_;  // a handler may remove monitors
     for (const auto& [token, handler] : handlers) {
         if (clickHandlers_.count(token)) handler(location);

@@ -16,7 +16,7 @@ class QtEventMonitors final : public QObject, public EventMonitors {
     explicit QtEventMonitors(OutsideClickSource& outsideClicks);
     ~QtEventMonitors() override;
 
-    Token addOutsideClickMonitor(std::function<void(const Point&)> handler) override;
+    Token addOutsideClickMonitor(std::function<void(const std::optional<Point>&)> handler) override;
     Token addEscapeMonitor(std::function<bool(WindowId)> handler) override;
     void removeMonitor(Token token) override;
 
@@ -24,10 +24,10 @@ class QtEventMonitors final : public QObject, public EventMonitors {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void clicked(const Point& location);
+    void clicked(const std::optional<Point>& location);
     OutsideClickSource& outsideClicks_;
     Token next_ = 1;
-    std::map<Token, std::function<void(const Point&)>> clickHandlers_;
+    std::map<Token, std::function<void(const std::optional<Point>&)>> clickHandlers_;
     std::map<Token, std::function<bool(WindowId)>> escapeHandlers_;
 };
 

@@ -21,7 +21,7 @@ struct OutsideClickWatcherX11::Impl {
     xcb_window_t root = XCB_NONE;
     std::uint8_t xinputOpcode = 0;
     std::unique_ptr<QSocketNotifier> notifier;
-    std::function<void(const Point&)> handler;
+    OutsideClickSource::Handler handler;
     bool failed = false;  // the display cannot be watched; reported once
 
     explicit Impl(Log& l) : log(l) {}
@@ -147,7 +147,7 @@ OutsideClickWatcherX11::OutsideClickWatcherX11(Log& log) : impl_(std::make_uniqu
 
 OutsideClickWatcherX11::~OutsideClickWatcherX11() { stop(); }
 
-bool OutsideClickWatcherX11::start(std::function<void(const Point&)> onMouseDown) {
+bool OutsideClickWatcherX11::start(Handler onMouseDown) {
     if (!impl_->connect()) return false;
     impl_->handler = std::move(onMouseDown);
     impl_->select(true);

@@ -21,7 +21,7 @@ class OutsideClickWatcherX11 final : public OutsideClickSource {
 
     // Reports each press with the pointer's location in global coordinates until stop().
     // False (and one log line) when there is no X display or it lacks XInput 2.
-    bool start(std::function<void(const Point& location)> onMouseDown) override;
+    bool start(Handler onMouseDown) override;
     void stop() override;
     bool running() const override;
 
