@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <memory>
 
@@ -110,12 +112,12 @@ TEST(SettingsWindowController, CloseAndShowBuildsANewWindowAtTheStoredFrame) {
 
 TEST(SettingsWindowController, OpensAtAStoredFrameInGlobalCoordinates) {
     // Global: origin at the bottom left of the primary screen, y up.
-    Fixture f("{{120, 100}, {400, 300}}");
+    Fixture f("{{120, 50}, {400, 480}}");
     f.controller->show(nullptr);
     settle();
     const QRect primary = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(f.controller->window()->frameGeometry(),
-              QRect(primary.x() + 120, primary.bottom() + 1 - 100 - 300, 400, 300));
+              QRect(primary.x() + 120, primary.bottom() + 1 - 50 - 480, 400, 480));
     EXPECT_TRUE(f.store.writes.empty()) << "opening is no move";
 }
 
@@ -148,6 +150,44 @@ TEST(SettingsWindowController, AStoredFrameIsCutToTheScreen) {
     EXPECT_LE(frame.width(), available.width());
     EXPECT_LE(frame.height(), available.height());
     EXPECT_TRUE(available.intersects(frame));
+}
+
+// The window opens large enough that its form needs no scrollbar, with or without the hint
+// about the desktop's key bindings: grown from the default or stored size (a stored frame
+// keeps its top-left corner where the grown frame fits there) and kept on the screen.
+TEST(SettingsWindowController, OpensLargeEnoughForTheFormWithoutScrollbars) {
+    struct Case {
+        std::optional<std::string> stored;
+        std::optional<QPoint> topLeft;  // where a stored frame's top-left corner stays
+    };
+    const QRect primary = QGuiApplication::primaryScreen()->geometry();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const Case cases[] = {
+        {std::nullopt, std::nullopt},
+        {"{{120, 300}, {320, 220}}", QPoint(120, primary.bottom() + 1 - 300 - 220)},
+        {"{{120, 0}, {320, 220}}", std::nullopt},  // grown past the bottom: moved up
+    };
+    for (const bool hint : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.stored.value_or("nothing stored") + (hint ? ", hint" : ""));
+            Fixture f(c.stored);
+            f.controller->setDesktopBindingHint(hint);
+            f.controller->show(nullptr);
+            settle();
+            QWidget* w = f.controller->window();
+            const auto* scroll = w->findChild<QScrollArea*>();
+            ASSERT_TRUE(scroll);
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+            const QRect frame = w->frameGeometry();
+            EXPECT_TRUE(available.contains(frame))
+                << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+            EXPECT_GE(w->width(), 320);
+            if (!c.stored) EXPECT_GE(w->height(), 420);
+            if (c.topLeft) EXPECT_EQ(frame.topLeft(), *c.topLeft);
+            EXPECT_TRUE(f.store.writes.empty()) << "opening is no move";
+        }
+    }
 }
 
 // The capture flow hides the window; the next show builds a new one.

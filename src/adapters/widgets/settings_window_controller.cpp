@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
 #include "adapters/qt/qt_coordinates.h"
 #include "adapters/widgets/wayland_shortcut_hint.h"
 #include "settings/settings.h"
@@ -29,6 +31,29 @@ constexpr int kPlacementAttempts = 3;
 QMargins marginsOf(const QWidget* w) {
     const QWindow* handle = w->windowHandle();
     return handle ? handle->frameMargins() : QMargins();
+}
+
+// The free area of the screen that shows most of `frame`; none when it lies on no screen.
+std::optional<QRect> availableAround(const QRect& frame) {
+    const QScreen* best = nullptr;
+    qint64 bestArea = 0;
+    for (const QScreen* s : QGuiApplication::screens()) {
+        const QRect common = s->geometry().intersected(frame);
+        const qint64 area = qint64(common.width()) * common.height();
+        if (area > bestArea) best = s, bestArea = area;
+    }
+    if (!best) return std::nullopt;
+    return best->availableGeometry();
+}
+
+// `frame` no larger than `available`, and moved into it as far as it sticks out.
+QRect cutTo(QRect frame, const QRect& available) {
+    frame.setSize(frame.size().boundedTo(available.size()));
+    if (frame.right() > available.right()) frame.moveRight(available.right());
+    if (frame.bottom() > available.bottom()) frame.moveBottom(available.bottom());
+    if (frame.left() < available.left()) frame.moveLeft(available.left());
+    if (frame.top() < available.top()) frame.moveTop(available.top());
+    return frame;
 }
 
 }  // namespace
@@ -97,7 +122,7 @@ QWidget* SettingsWindowController::buildWindow(Updater* updater) {
     layout->addWidget(scroll);
     w->setMinimumSize(kMinimumWidth - knownMargins_.left() - knownMargins_.right(),
                       kMinimumHeight - knownMargins_.top() - knownMargins_.bottom());
-    w->resize(kInitialWidth, kInitialHeight);
+    w->resize(fittingContent(w, QSize(kInitialWidth, kInitialHeight)));
     auto* closeShortcut = new QShortcut(QKeySequence::Close, w);
     connect(closeShortcut, &QShortcut::activated, w, &QWidget::close);
     w->installEventFilter(this);
@@ -117,18 +142,27 @@ std::optional<QRect> SettingsWindowController::storedFrame() const {
     // A frame that lies on no screen at all any more (a monitor was unplugged) would open
     // the window where nobody can reach it; it then opens centred instead. A frame larger
     // than the screen it is on is cut to that screen's size.
-    const QScreen* best = nullptr;
-    qint64 bestArea = 0;
-    for (const QScreen* s : QGuiApplication::screens()) {
-        const QRect common = s->geometry().intersected(frame);
-        const qint64 area = qint64(common.width()) * common.height();
-        if (area > bestArea) best = s, bestArea = area;
-    }
-    if (!best) return std::nullopt;
-    const QRect available = best->availableGeometry();
-    frame.setSize(frame.size().boundedTo(available.size()));
-    if (!available.intersects(frame)) frame.moveTopLeft(available.topLeft());
+    const std::optional<QRect> available = availableAround(frame);
+    if (!available) return std::nullopt;
+    frame.setSize(frame.size().boundedTo(available->size()));
+    if (!available->intersects(frame)) frame.moveTopLeft(available->topLeft());
     return frame;
+}
+
+QSize SettingsWindowController::fittingContent(const QWidget* w, QSize client) {
+    const auto* scroll = w->findChild<const QScrollArea*>();
+    const QWidget* form = scroll ? scroll->widget() : nullptr;
+    if (!form) return client;
+    // The form's minimum width, and its height at that width: wrapped text grows taller as it
+    // gets narrower, and the scroll area first measures the form at its minimum width (then
+    // beside a scrollbar) before it has its own size; a scrollbar it shows once stays while
+    // the form needs more height at the narrower width.
+    const QSize least = form->minimumSizeHint();
+    const int height =
+        std::max(least.height(), form->hasHeightForWidth() ? form->heightForWidth(least.width())
+                                                           : form->sizeHint().height());
+    const int frame = 2 * scroll->frameWidth();
+    return client.expandedTo(QSize(least.width(), height) + QSize(frame, frame));
 }
 
 QMargins SettingsWindowController::effectiveMargins(const QWidget* w) const {
@@ -144,11 +178,23 @@ QRect SettingsWindowController::frameOf(const QWidget* w) const {
 }
 
 QRect SettingsWindowController::wantedFrame(QWidget* w, const std::optional<QRect>& frame) const {
-    if (frame) return *frame;
-    QRect centred(QPoint(), w->size().grownBy(effectiveMargins(w)));
+    const QMargins m = effectiveMargins(w);
+    if (frame) {
+        // Grown from its top-left corner where the form needs more room than it leaves.
+        const QSize client = frame->marginsRemoved(m).size();
+        const QSize fitting = fittingContent(w, client);
+        if (fitting == client) return *frame;
+        const QRect grown(frame->topLeft(), fitting.grownBy(m));
+        const std::optional<QRect> available = availableAround(*frame);
+        return available ? cutTo(grown, *available) : grown;
+    }
+    QRect centred(QPoint(), w->size().grownBy(m));
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) screen = QGuiApplication::primaryScreen();
-    if (screen) centred.moveCenter(screen->availableGeometry().center());
+    if (!screen) return centred;
+    const QRect available = screen->availableGeometry();
+    centred.setSize(centred.size().boundedTo(available.size()));
+    centred.moveCenter(available.center());
     return centred;
 }
 

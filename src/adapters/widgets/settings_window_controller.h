@@ -3,7 +3,8 @@
 // next show() builds a fresh window and form. The window's whole frame, title bar included,
 // is stored in global coordinates under "settingsWindowFrame" whenever the user moves or
 // resizes the window that is currently shown; a new window opens at the stored frame, or
-// centred while nothing is stored.
+// centred while nothing is stored, in either case at least as large as its form needs to show
+// without scrollbars (where the screen has the room).
 #include <QMargins>
 #include <QObject>
 #include <QPointer>
@@ -52,7 +53,11 @@ class SettingsWindowController final : public QObject, public SettingsWindowOpen
     // not known yet.
     QMargins effectiveMargins(const QWidget* w) const;
     QRect frameOf(const QWidget* w) const;
-    // The frame `w` should have: `frame`, or centred on the screen with the pointer.
+    // `client` (a size of the window's client area) grown where the form would need a
+    // scrollbar in it.
+    static QSize fittingContent(const QWidget* w, QSize client);
+    // The frame `w` should have: `frame`, or centred on the screen with the pointer; either
+    // grown where the form needs more room and then cut to the screen's free area.
     QRect wantedFrame(QWidget* w, const std::optional<QRect>& frame) const;
     // Moves and sizes `w` so that its frame becomes `wanted`.
     void place(QWidget* w, const QRect& wanted);
