@@ -14,7 +14,8 @@ client with the keyboard focus.
   refusal's message at once (in the log and the tray icon) and opens no selection; with the
   refusal stored, a later capture is refused at once without a question; once the permission
   is given in the privacy settings, the next click on the tray icon captures, with the text on
-  the clipboard and in the result window, which Escape closes.
+  the clipboard and in the result window, which Escape closes, and so does a click in
+  another window after the next capture.
 - Shortcut: with the permission stored beforehand, the settings' button "Add Super+Shift+T to
   GNOME" (found on the screen by its words and clicked) adds a custom shortcut to GNOME's
   keyboard settings that runs this program; gnome-settings-daemon takes the keys for it, and
@@ -121,11 +122,13 @@ def selection_around(rect):
     return left, top, rect["x"] + rect["width"] + 8, rect["y"] + rect["height"] + 8
 
 
-def capture(s, target, what, background, marker, started=None):
+def capture(s, target, what, background, marker, started=None, close_popup=None):
     """A drag around the text window `target` (its text and rectangle) on the overlays that
     come up, and its text in place of `marker` on the clipboard after. Nothing may read the
-    clipboard while the overlays are up: wl-paste takes the focus for it on GNOME, and the
-    selection ends when the program loses the focus."""
+    clipboard while the overlays or the result window are up: wl-paste takes the focus for
+    it on GNOME, the selection ends when the program loses the focus and so does the result
+    window. With `close_popup`, the result window opens with the focus and the function
+    (given the window) closes it before the clipboard is read."""
     expected, rect = target
     wait_overlays(s, what, background, started)
     s.drag(*selection_around(rect))
@@ -133,6 +136,16 @@ def capture(s, target, what, background, marker, started=None):
     # overlay, which had the focus when the text was set, is gone.
     wait_until(lambda: not s.windows(OVERLAY), timeout=RECOGNITION_TIMEOUT,
                what=f"{what}: the overlays to close")
+    if close_popup:
+        # mutter gives the result window the focus only after the text went to the clipboard
+        # from the overlay. (Where it opens is mutter's choice: a Wayland client cannot place
+        # a window of its own.)
+        popup = wait_until(lambda: focused(s, POPUP), timeout=RECOGNITION_TIMEOUT,
+                           what=f"{what}: the result window focused")[0]
+        check(True, f"{what}: the result window opened with the focus")
+        close_popup(popup)
+        wait_until(lambda: not s.windows(POPUP), timeout=UI_TIMEOUT,
+                   what=f"{what}: the result window to close")
     text = wait_until(lambda: (lambda t: t if t and t != marker else None)(s.clipboard()),
                       timeout=RECOGNITION_TIMEOUT, what=f"{what}: the text on the clipboard")
     check(text.strip() == expected, f"{what}: the clipboard holds {text!r}")
@@ -205,6 +218,11 @@ def allowed():
             check(fault not in log, what if fault not in log else f"{what}: {log}")
 
 
+def overlap(a, b):
+    return (a["x"] < b["x"] + b["width"] and b["x"] < a["x"] + a["width"]
+            and a["y"] < b["y"] + b["height"] and b["y"] < a["y"] + a["height"])
+
+
 def refused():
     with GnomeSession() as s:
         s.start_tray_watcher()
@@ -245,18 +263,24 @@ def refused():
         s.set_screenshot_permission("yes")
         marker = set_marker(s, "before the permission came")
         s.click_tray(*items[0])
-        capture(s, texts["right"], "the tray click once allowed", background, marker)
+        capture(s, texts["right"], "the tray click once allowed", background, marker,
+                close_popup=lambda popup: s.press_key(KEY_ESCAPE))
         stop.set()
-        # The result window opens with the focus, which mutter gives it only after the text
-        # went to the clipboard from the overlay; Escape closes it. (Where it opens is
-        # mutter's choice: a Wayland client cannot place a window of its own.)
-        wait_until(lambda: focused(s, POPUP), timeout=UI_TIMEOUT, what="the result window focused")
-        check(True, "the result window opened with the focus")
-        s.press_key(KEY_ESCAPE)
-        wait_until(lambda: not s.windows(POPUP), timeout=UI_TIMEOUT,
-                   what="Escape to close the result window")
-        check(s.clipboard() == texts["right"][0],
-              "Escape closed the result window; the text stays on the clipboard")
+        check(True, "Escape closed the result window; the text is on the clipboard")
+
+        # A click in another window takes the focus from the result window and closes it.
+        def click_elsewhere(popup):
+            elsewhere = next((r for _, r in texts.values() if not overlap(r, popup["rect"])), None)
+            if elsewhere is None:
+                raise Failure(f"the result window {popup['rect']} covers both text windows")
+            s.click(elsewhere["x"] + elsewhere["width"] // 2,
+                    elsewhere["y"] + elsewhere["height"] // 2)
+
+        marker = set_marker(s, "before a click elsewhere")
+        s.click_tray(*items[0])
+        capture(s, texts["left"], "a click in another window", background, marker,
+                close_popup=click_elsewhere)
+        check(True, "a click in another window closed the result window")
 
 
 def shortcut():
