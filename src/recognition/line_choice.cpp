@@ -571,11 +571,34 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     }
 
     // A line at the top or bottom edge that no model reads with confidence was cut by the
-    // selection: it is dropped before anything more is spent on it.
+    // selection: it is dropped before anything more is spent on it. English reads a whole line
+    // of accented words as unsurely, so where the line reads as Latin the accented models (those
+    // the other Latin lines' function words name, else all) read it first.
+    auto unsureAtEdge = [&](std::size_t i) {
+        return i < crop.atEdge.size() && crop.atEdge[i] && picks[i].valid() &&
+               picks[i].reading.confidence() < kCutLine;
+    };
+    if (const ScriptModels* latin = find(scripts, Script::latin);
+        latin && !plan.latinLanguages.empty()) {
+        std::string latinText;
+        for (std::size_t i = 0; i < lines; ++i)
+            if (picks[i].valid() && picks[i].script->script == Script::latin && !unsureAtEdge(i))
+                latinText += picks[i].reading.text() + "\n";
+        std::vector<std::string> languages = likelyLatinModels(latinText, plan.latinLanguages);
+        if (languages.empty()) languages = plan.latinLanguages;
+        probes.clear();
+        std::vector<std::size_t> edge;
+        for (std::size_t i = 0; i < lines; ++i) {
+            if (!unsureAtEdge(i) || picks[i].script->script != Script::latin) continue;
+            edge.push_back(i);
+            for (const auto& l : languages) probes.push_back({i, l});
+        }
+        readings.fetch(probes);
+        for (std::size_t i : edge)
+            picks[i] = best(readings, i, scripts, plan.latinLanguages, majority, alone[i]);
+    }
     for (std::size_t i = 0; i < lines; ++i)
-        if (i < crop.atEdge.size() && crop.atEdge[i] && picks[i].valid() &&
-            picks[i].reading.confidence() < kCutLine)
-            picks[i] = {};
+        if (unsureAtEdge(i)) picks[i] = {};
 
     // A line another script won narrowly over a Latin reading may be accented Latin that
     // English reads badly: the accented models (those the function words name, else all)
