@@ -638,9 +638,9 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     // The form of Chinese, for all Chinese lines together. Each model reads the other form's
     // text in its own characters where it knows a look-alike, so its own form in its reading
     // says little; a character of the other form in its reading says the text is in that form.
-    // Without such characters, the form that reads the words the two read differently more
-    // surely wins (see formLead), then the form more lines read surely; nothing telling,
-    // Simplified.
+    // Without such characters, the form that more lines read more surely where the two read
+    // different characters wins (see formLead), then the one that reads those more surely over
+    // all lines; nothing telling, Simplified.
     const ScriptModels* simplified = find(scripts, Script::hanSimplified);
     const ScriptModels* traditional = find(scripts, Script::hanTraditional);
     if (simplified && traditional) {
@@ -659,18 +659,21 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
             if (!s || !t) continue;
             traditionalSeen += traditionalOnlyCharacters(s->text());
             simplifiedSeen += simplifiedOnlyCharacters(t->text());
-            simplifiedLines += s->confidence() > t->confidence() + kFormNoise;
-            traditionalLines += t->confidence() > s->confidence() + kFormNoise;
-            lead += formLead(*s, *t);
+            // A line votes by the words the two models read differently, not by Latin words
+            // or words one of them read as Latin.
+            const float line = formLead(*s, *t);
+            simplifiedLines += line > 0;
+            traditionalLines += line < 0;
+            lead += line;
         }
         // Where nothing tells, Simplified, the form most readers use.
         bool useTraditional = false;
         if (simplifiedSeen != traditionalSeen)
             useTraditional = traditionalSeen > simplifiedSeen;
-        else if (lead != 0)
-            useTraditional = lead < 0;
         else if (simplifiedLines != traditionalLines)
             useTraditional = traditionalLines > simplifiedLines;
+        else if (lead != 0)
+            useTraditional = lead < 0;
         const ScriptModels* form = useTraditional ? traditional : simplified;
         // A line read by a model alone is read by the form's model alone.
         probes.clear();
