@@ -194,7 +194,12 @@ Pick best(const Readings& readings, std::size_t line, const std::vector<ScriptMo
         if (!r || r->words.empty()) return;
         // English beside another script's model reads Latin lines too: such a reading is a
         // Latin one.
-        const ScriptModels* as = inScript(*r, s.script)                             ? &s
+        // Where most lines are Japanese, a line of Chinese characters alone that the Japanese
+        // model reads is Japanese too (Japanese writes "確認" in its own forms).
+        const bool kanji = s.script == Script::japanese && lead &&
+                           *lead == family(Script::japanese) &&
+                           readsAsScript(Script::hanSimplified, r->text());
+        const ScriptModels* as = inScript(*r, s.script) || kanji                    ? &s
                                  : latin && readsAsScript(Script::latin, r->text()) ? latin
                                                                                     : nullptr;
         if (!as) return;
