@@ -227,7 +227,9 @@ TEST(SettingsView, ShortcutSectionHasTheDesktopBindingHintOrTheNote) {
         auto* note = form.child<QLabel>("shortcutNote");
         ASSERT_NE(note, nullptr);
         EXPECT_EQ(note->isVisibleTo(form.view.get()), !hint);
-        if (!hint) EXPECT_EQ(note->text().toStdString(), refused);
+        if (!hint) {
+            EXPECT_EQ(note->text().toStdString(), refused);
+        }
         status.setProblem("The desktop ended Quillet's shortcut.");
         EXPECT_EQ(note->isVisibleTo(form.view.get()), !hint);
     }

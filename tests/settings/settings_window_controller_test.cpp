@@ -183,8 +183,12 @@ TEST(SettingsWindowController, OpensLargeEnoughForTheFormWithoutScrollbars) {
             EXPECT_TRUE(available.contains(frame))
                 << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
             EXPECT_GE(w->width(), 320);
-            if (!c.stored) EXPECT_GE(w->height(), 420);
-            if (c.topLeft) EXPECT_EQ(frame.topLeft(), *c.topLeft);
+            if (!c.stored) {
+                EXPECT_GE(w->height(), 420);
+            }
+            if (c.topLeft) {
+                EXPECT_EQ(frame.topLeft(), *c.topLeft);
+            }
             EXPECT_TRUE(f.store.writes.empty()) << "opening is no move";
         }
     }

@@ -8,16 +8,19 @@
 #include <QDBusVariant>
 #include <QTimer>
 
+#include "adapters/qt/desktop_portal.h"
 #include "hotkey/hotkey_format.h"
 #include "hotkey/shortcut_trigger.h"
 
 namespace quillet {
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+using portal::handlePath;
+using portal::kPath;
+using portal::kRequest;
+using portal::kService;
+
 const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 const QString kSession = QStringLiteral("org.freedesktop.portal.Session");
 constexpr int kCallWaitMs = 25000;
 
@@ -57,14 +60,6 @@ void registerTypes() {
         return true;
     }();
     (void)registered;
-}
-
-// The object path the portal gives a request or session with this token from this connection.
-QString handlePath(const QDBusConnection& bus, const char* kind, const QString& token) {
-    QString sender = bus.baseService();
-    sender.remove(0, 1).replace(QLatin1Char('.'), QLatin1Char('_'));
-    return kPath + QLatin1Char('/') + QLatin1String(kind) + QLatin1Char('/') + sender +
-           QLatin1Char('/') + token;
 }
 
 // An object path that came as a string or as an object path.
@@ -167,7 +162,7 @@ void PortalGlobalShortcuts::closeSession() {
 void PortalGlobalShortcuts::ask(Step step, const QString& method, QVariantList arguments,
                                 QVariantMap options) {
     const QString token = QStringLiteral("quillet%1").arg(++next_);
-    const QString path = handlePath(bus_, "request", token);
+    const QString path = handlePath(bus_, QStringLiteral("request"), token);
     // Subscribed before the call, so that even an immediate answer is heard.
     bus_.connect(kService, path, kRequest, QStringLiteral("Response"), this,
                  SLOT(response(uint, QVariantMap)));

@@ -1,5 +1,7 @@
 #include "adapters/qt/portal_screen_pictures.h"
 
+#include "adapters/qt/desktop_portal.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -14,20 +16,15 @@
 namespace quillet {
 
 namespace {
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+using portal::kPath;
+using portal::kRequest;
+using portal::kService;
+
 const QString kScreenshot = QStringLiteral("org.freedesktop.portal.Screenshot");
-const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 const QString kStoreService = QStringLiteral("org.freedesktop.impl.portal.PermissionStore");
 const QString kStorePath = QStringLiteral("/org/freedesktop/impl/portal/PermissionStore");
 constexpr int kStoreWaitMs = 1000;
 
-// The object path the portal gives a request with this token from this connection.
-QString requestPath(const QString& token) {
-    QString sender = QDBusConnection::sessionBus().baseService();
-    sender.remove(0, 1).replace(QLatin1Char('.'), QLatin1Char('_'));
-    return kPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
-}
 }  // namespace
 
 DesktopPortal::DesktopPortal(Log& log) : log_(log) {}
@@ -35,7 +32,8 @@ DesktopPortal::DesktopPortal(Log& log) : log_(log) {}
 void DesktopPortal::screenshot(int waitMs, Done done) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QString token = QStringLiteral("quillet%1").arg(++next_);
-    const QString path = requestPath(token);
+    const QString path =
+        portal::handlePath(QDBusConnection::sessionBus(), QStringLiteral("request"), token);
     // Subscribed before the request, so that even an immediate answer is heard.
     bus.connect(kService, path, kRequest, QStringLiteral("Response"), this,
                 SLOT(response(uint, QVariantMap)));
