@@ -27,7 +27,7 @@ import time
 sys.path.insert(0, os.path.dirname(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
 from harness import Failure, stop_process, wait_until  # noqa: E402
-from sway_session import SwaySession, ThrowawayUser  # noqa: E402
+from sway_session import ThrowawayUser, WaylandClients  # noqa: E402
 
 QUILLET = os.path.abspath(os.environ.get("QUILLET_BIN", "build/src/quillet"))
 BUILD_DIR = os.path.abspath(os.environ.get("QUILLET_BUILD_DIR", "build"))
@@ -74,7 +74,7 @@ def eval_reply(text):
     return (m.group(1) == "true", ast.literal_eval(m.group(2))) if m else (False, text)
 
 
-class GnomeSession:
+class GnomeSession(WaylandClients):
     def __init__(self):
         self.quillet = QUILLET
         self.procs = []
@@ -199,11 +199,6 @@ class GnomeSession:
         self.procs.append(p)
         return p
 
-    def run(self, *args, check=True, timeout=30):
-        return subprocess.run(list(map(str, args)), env=self.env, cwd=self.tmp,
-                              capture_output=True, text=True, check=check, timeout=timeout,
-                              **self.user.popen_args())
-
     def _start_buses(self):
         system = self.spawn(["dbus-daemon", "--config-file=" + self.system_bus_config, "--nofork",
                              "--print-address=1"], stdout=subprocess.PIPE, text=True)
@@ -308,17 +303,6 @@ class GnomeSession:
         width, _, rgb = picture
         return tuple(rgb[3 * (y * width + x): 3 * (y * width + x) + 3])
 
-    def set_clipboard(self, text):
-        # wl-copy stays in the background to serve the text: no pipes to wait on.
-        subprocess.run(["wl-copy", "--type", "text/plain", text], env=self.env, cwd=self.tmp,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, check=True, timeout=30,
-                       **self.user.popen_args())
-
-    def clipboard(self):
-        r = self.run("wl-paste", "--no-newline", "--type", "text/plain", check=False, timeout=10)
-        return r.stdout if r.returncode == 0 else None
-
     # ---- the desktop's own keyboard shortcuts ---------------------------------------------
     def start_media_keys(self):
         """gnome-settings-daemon's keys service, which runs the custom shortcuts of GNOME's
@@ -353,15 +337,8 @@ class GnomeSession:
                               "y": rect["y"] + top, "width": width, "height": height})
         return words
 
-    # ---- the tray ------------------------------------------------------------------------
-    # A StatusNotifierWatcher on the session bus, as a panel with a tray runs one (GNOME's
-    # own shell shows none without an extension): the same test watcher and look-ups as on
-    # sway.
-    start_tray_watcher = SwaySession.start_tray_watcher
-    tray_items = SwaySession.tray_items
-    tray_icon_name = SwaySession.tray_icon_name
-    watch_tray_icon = SwaySession.watch_tray_icon
-    click_tray = SwaySession.click_tray
+    # The tray (GNOME's own shell shows none without an extension: the tests' watcher stands
+    # in for a panel), the clipboard and the program are WaylandClients' as on sway.
 
     # ---- the desktop portal --------------------------------------------------------------
     def permission_store(self, method, *args):
@@ -391,23 +368,9 @@ class GnomeSession:
             f.write("[General]\n" + "".join(f"{k}={v}\n" for k, v in values.items()))
         self.user.own(path)
 
-    def start_app(self, *args):
-        self.log_path = os.path.join(self.tmp, f"quillet-{len(self.procs)}.log")
-        log = open(self.log_path, "w")
-        self.app = self.spawn([QUILLET, *args], stdout=log, stderr=subprocess.STDOUT)
-        return self.app
-
     def run_quillet(self, *args, timeout=20):
         print(f"at {int(time.monotonic() * 1000)} ms: quillet {' '.join(args)}", flush=True)
         return self.run(QUILLET, *args, check=False, timeout=timeout)
-
-    def stop_app(self):
-        if self.app:
-            stop_process(self.app)
-        self.app = None
-
-    def app_log(self):
-        return open(self.log_path).read() if self.log_path else ""
 
     def show_text_window(self, lines, x, y, font_px=22, title="e2e text"):
         helper = os.path.join(BUILD_DIR, "tests", "e2e_text_window")

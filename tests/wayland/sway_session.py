@@ -59,7 +59,87 @@ class ThrowawayUser:
                 pass
 
 
-class SwaySession:
+class WaylandClients:
+    """What the headless sessions do alike as clients of their compositor, as the session's
+    user: commands, the clipboard, a tray watcher on the session bus and the program. They
+    provide `env`, `tmp`, `user`, `procs`, `app`, `log_path` and `spawn`."""
+
+    def run(self, *args, check=True, timeout=30):
+        return subprocess.run(list(map(str, args)), env=self.env, cwd=self.tmp,
+                              capture_output=True, text=True, check=check, timeout=timeout,
+                              **self.user.popen_args())
+
+    def set_clipboard(self, text):
+        # wl-copy stays in the background to serve the text: no pipes to wait on.
+        subprocess.run(["wl-copy", "--type", "text/plain", text], env=self.env, cwd=self.tmp,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True, timeout=30,
+                       **self.user.popen_args())
+
+    def clipboard(self):
+        r = self.run("wl-paste", "--no-newline", "--type", "text/plain", check=False, timeout=10)
+        return r.stdout if r.returncode == 0 else None
+
+    # ---- the tray ------------------------------------------------------------------------
+    def start_tray_watcher(self):
+        """A StatusNotifierWatcher on the session bus, as a panel with a tray would run."""
+        p = self.spawn([os.path.join(BUILD_DIR, "tests", "e2e_sni_watcher")], stdout=subprocess.PIPE)
+        self.tray = LineReader(p.stdout)
+        wait_until(lambda: self.tray.matching("watching"), timeout=30, what="the tray watcher")
+
+    def tray_items(self):
+        """(bus name, object path) of every registered item."""
+        items = []
+        for m in self.tray.matching(r"item (\S+)"):
+            service, slash, path = m.group(1).partition("/")
+            items.append((service, slash + path if slash else "/StatusNotifierItem"))
+        return items
+
+    def tray_icon_name(self, service, path):
+        r = self.run("dbus-send", "--session", "--print-reply", f"--dest={service}", path,
+                     "org.freedesktop.DBus.Properties.Get", "string:org.kde.StatusNotifierItem",
+                     "string:IconName", check=False)
+        m = re.search(r'string "([^"]*)"', r.stdout)
+        return m.group(1) if m else None
+
+    def watch_tray_icon(self, service, path):
+        """Collects, from now on, every icon name the item shows (a flash lasts 1.5 s)."""
+        import threading
+        seen = []
+        stop = threading.Event()
+
+        def poll():
+            while not stop.is_set():
+                name = self.tray_icon_name(service, path)
+                if name and (not seen or seen[-1] != name):
+                    seen.append(name)
+                stop.wait(0.05)
+
+        threading.Thread(target=poll, daemon=True).start()
+        return seen, stop
+
+    def click_tray(self, service, path):
+        """A left click on the item, as a panel reports it."""
+        self.run("dbus-send", "--session", "--type=method_call", f"--dest={service}", path,
+                 "org.kde.StatusNotifierItem.Activate", "int32:0", "int32:0")
+
+    # ---- the program ---------------------------------------------------------------------
+    def start_app(self, *args):
+        self.log_path = os.path.join(self.tmp, f"quillet-{len(self.procs)}.log")
+        log = open(self.log_path, "w")
+        self.app = self.spawn([QUILLET, *args], stdout=log, stderr=subprocess.STDOUT)
+        return self.app
+
+    def stop_app(self):
+        if self.app:
+            stop_process(self.app)
+        self.app = None
+
+    def app_log(self):
+        return open(self.log_path).read() if self.log_path else ""
+
+
+class SwaySession(WaylandClients):
     def __init__(self, extra_config=""):
         self.procs = []
         self.user = ThrowawayUser()
@@ -135,11 +215,6 @@ class SwaySession:
         p = subprocess.Popen(args, env=self.env, cwd=self.tmp, **self.user.popen_args(), **kw)
         self.procs.append(p)
         return p
-
-    def run(self, *args, check=True, timeout=30):
-        return subprocess.run(list(map(str, args)), env=self.env, cwd=self.tmp,
-                              capture_output=True, text=True, check=check, timeout=timeout,
-                              **self.user.popen_args())
 
     def _start_bus(self):
         config = private_bus_config(self.tmp)
@@ -256,67 +331,7 @@ class SwaySession:
         self.run("grim", *kind, *(["-o", output] if output else []), path)
         return path
 
-    def set_clipboard(self, text):
-        # wl-copy stays in the background to serve the text: no pipes to wait on.
-        subprocess.run(["wl-copy", "--type", "text/plain", text], env=self.env, cwd=self.tmp,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, check=True, timeout=30,
-                       **self.user.popen_args())
-
-    def clipboard(self):
-        r = self.run("wl-paste", "--no-newline", "--type", "text/plain", check=False, timeout=10)
-        return r.stdout if r.returncode == 0 else None
-
-    # ---- the tray ------------------------------------------------------------------------
-    def start_tray_watcher(self):
-        """A StatusNotifierWatcher on the session bus, as a panel with a tray would run."""
-        p = self.spawn([os.path.join(BUILD_DIR, "tests", "e2e_sni_watcher")], stdout=subprocess.PIPE)
-        self.tray = LineReader(p.stdout)
-        wait_until(lambda: self.tray.matching("watching"), timeout=30, what="the tray watcher")
-
-    def tray_items(self):
-        """(bus name, object path) of every registered item."""
-        items = []
-        for m in self.tray.matching(r"item (\S+)"):
-            service, slash, path = m.group(1).partition("/")
-            items.append((service, slash + path if slash else "/StatusNotifierItem"))
-        return items
-
-    def tray_icon_name(self, service, path):
-        r = self.run("dbus-send", "--session", "--print-reply", f"--dest={service}", path,
-                     "org.freedesktop.DBus.Properties.Get", "string:org.kde.StatusNotifierItem",
-                     "string:IconName", check=False)
-        m = re.search(r'string "([^"]*)"', r.stdout)
-        return m.group(1) if m else None
-
-    def watch_tray_icon(self, service, path):
-        """Collects, from now on, every icon name the item shows (a flash lasts 1.5 s)."""
-        import threading
-        seen = []
-        stop = threading.Event()
-
-        def poll():
-            while not stop.is_set():
-                name = self.tray_icon_name(service, path)
-                if name and (not seen or seen[-1] != name):
-                    seen.append(name)
-                stop.wait(0.05)
-
-        threading.Thread(target=poll, daemon=True).start()
-        return seen, stop
-
-    def click_tray(self, service, path):
-        """A left click on the item, as a panel reports it."""
-        self.run("dbus-send", "--session", "--type=method_call", f"--dest={service}", path,
-                 "org.kde.StatusNotifierItem.Activate", "int32:0", "int32:0")
-
     # ---- the program ---------------------------------------------------------------------
-    def start_app(self, *args):
-        self.log_path = os.path.join(self.tmp, f"quillet-{len(self.procs)}.log")
-        log = open(self.log_path, "w")
-        self.app = self.spawn([QUILLET, *args], stdout=log, stderr=subprocess.STDOUT)
-        return self.app
-
     def wait_app_ready(self):
         """Until the program owns its bus name: a later `quillet --settings` goes to it."""
         def owned():
@@ -328,14 +343,6 @@ class SwaySession:
 
     def run_quillet(self, *args, timeout=20):
         return self.run(QUILLET, *args, check=False, timeout=timeout)
-
-    def stop_app(self):
-        if self.app:
-            stop_process(self.app)
-        self.app = None
-
-    def app_log(self):
-        return open(self.log_path).read() if self.log_path else ""
 
     def show_text_window(self, lines, x, y, font_px=22, title="e2e text"):
         helper = os.path.join(BUILD_DIR, "tests", "e2e_text_window")
