@@ -18,6 +18,8 @@
 #include "adapters/x11/keyboard_grab_x11.h"
 #include "hotkey/global_hotkey.h"
 
+#include "listener_commands.h"
+
 namespace {
 
 // Passes everything to the X11 grabs and reports each disabled notice once it is handled.
@@ -69,17 +71,7 @@ int main(int argc, char** argv) {
             QCoreApplication::quit();
             return;
         }
-        const auto space = line.find(' ');
-        const std::string command = line.substr(0, space);
-        const std::string argument = space == std::string::npos ? "" : line.substr(space + 1);
-        if (command == "configure") listener->configure(argument);
-        if (command == "start") listener->start();
-        if (command == "stop") listener->stop();
-        if (command == "restart") {
-            listener->stop();
-            listener->configure(argument);
-            listener->start();
-        }
+        quillet::applyListenerCommand(*listener, line);
         report();
     });
     return app.exec();

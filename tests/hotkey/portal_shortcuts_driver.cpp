@@ -18,6 +18,8 @@
 #include "adapters/qt/portal_global_shortcuts.h"
 #include "hotkey/shortcut_status.h"
 
+#include "listener_commands.h"
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -42,17 +44,7 @@ int main(int argc, char** argv) {
             QCoreApplication::quit();
             return;
         }
-        const auto space = line.find(' ');
-        const std::string command = line.substr(0, space);
-        const std::string argument = space == std::string::npos ? "" : line.substr(space + 1);
-        if (command == "configure") listener->configure(argument);
-        if (command == "start") listener->start();
-        if (command == "stop") listener->stop();
-        if (command == "restart") {
-            listener->stop();
-            listener->configure(argument);
-            listener->start();
-        }
+        quillet::applyListenerCommand(*listener, line);
         std::printf("ok\n");
     });
     return app.exec();
