@@ -145,7 +145,7 @@ bool modelHasLatinAlphabet(const std::string& dir, std::string_view model) {
 
 bool modelInstalled(const std::string& dir, std::string_view model) {
     std::error_code ec;
-    const auto size = fs::file_size(fs::path(dir) / (std::string(model) + ".traineddata"), ec);
+    const auto size = fs::file_size(modelPath(dir, model), ec);
     return !ec && size > 0;
 }
 
