@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "capture/quote_shape.h"
 #include "capture/screen_text_image.h"
 #include "capture/tessdata_languages.h"
 #include "recognition/line_choice.h"
@@ -39,6 +40,33 @@ using Api = tesseract::TessBaseAPI;
 void setImage(Api& api, const GreyImage& image) {
     api.SetImage(image.pixels.data(), image.width, image.height, 1, image.width);
     api.SetSourceResolution(300);
+}
+
+// The word's text with each quote mark in it as its ink draws it: the models read straight and
+// curly marks alike.
+std::string quotesAsDrawn(const tesseract::ResultIterator& word, const std::string& text,
+                          const GreyImage& image) {
+    if (!hasQuoteMark(text)) return text;
+    tesseract::ResultIterator it(word);
+    std::string read, drawn;
+    do {
+        std::unique_ptr<char[]> symbol(it.GetUTF8Text(tesseract::RIL_SYMBOL));
+        if (!symbol) continue;
+        read += symbol.get();
+        const int ticks = quoteTicks(symbol.get());
+        if (ticks == 0) {
+            drawn += symbol.get();
+            continue;
+        }
+        PixelRect box;
+        it.BoundingBox(tesseract::RIL_SYMBOL, &box.left, &box.top, &box.right, &box.bottom);
+        const bool opensWord = it.IsAtBeginningOf(tesseract::RIL_WORD) &&
+                               !it.IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL);
+        drawn += quoteDrawnAs(symbol.get(), quoteShape(image, box, ticks), opensWord);
+    } while (!it.IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL) &&
+             it.Next(tesseract::RIL_SYMBOL));
+    // Symbols that do not make up the word's text leave it as read.
+    return read == text ? drawn : text;
 }
 
 // The line's words with their confidences and columns (in `image`, shifted by `offset` and
@@ -71,6 +99,7 @@ LineReading readLineAs(Api& api, tesseract::PageSegMode mode, const GreyImage& i
                 const bool joined =
                     found != std::string::npos && found == at && !reading.words.empty() && at > 0;
                 if (found != std::string::npos) at = found + w.text.size();
+                w.text = quotesAsDrawn(*it, w.text, image);
                 if (joined) {
                     // One word of both, as confident as its characters on average.
                     WordReading& last = reading.words.back();
