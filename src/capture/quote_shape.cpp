@@ -53,8 +53,7 @@ struct Components {
     std::vector<Window> boxes;  // boxes[k - 1] for label k
 
     int at(int x, int y) const {
-        return label[static_cast<std::size_t>(y - window.top) * window.width() +
-                     (x - window.left)];
+        return label[static_cast<std::size_t>(y - window.top) * window.width() + (x - window.left)];
     }
 };
 
@@ -109,11 +108,17 @@ TickShape shapeOf(const GreyImage& image, const Components& c, const Mark& mark,
     const Window& b = mark.box;
     const int x0 = std::max(b.left - 1, w.left), x1 = std::min(b.right + 1, w.right);
     const int y0 = std::max(b.top - 1, w.top), y1 = std::min(b.bottom + 1, w.bottom);
+    const int cols = x1 - x0;
+    std::vector<double> weights(static_cast<std::size_t>(cols) * (y1 - y0), 0);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const int l = c.at(x, y);
+            if (l == 0 || std::find(mark.labels.begin(), mark.labels.end(), l) != mark.labels.end())
+                weights[static_cast<std::size_t>(y - y0) * cols + (x - x0)] =
+                    std::max(0, ground - image.at(x, y));
+        }
     auto weight = [&](int x, int y) {
-        const int l = c.at(x, y);
-        if (l != 0 && std::find(mark.labels.begin(), mark.labels.end(), l) == mark.labels.end())
-            return 0.0;
-        return static_cast<double>(std::max(0, ground - image.at(x, y)));
+        return weights[static_cast<std::size_t>(y - y0) * cols + (x - x0)];
     };
     // Each row's weight and centre.
     std::vector<double> mass(static_cast<std::size_t>(y1 - y0), 0), centre(mass.size(), 0);

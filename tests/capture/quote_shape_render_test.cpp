@@ -45,8 +45,7 @@ struct Line {
 Line rendered(const QString& family, const Rendering& r, bool dark, const QString& mark) {
     QFont font(family);
     font.setPixelSize(r.pixelSize);
-    font.setHintingPreference(r.subpixel ? QFont::PreferVerticalHinting
-                                         : QFont::PreferFullHinting);
+    font.setHintingPreference(r.subpixel ? QFont::PreferVerticalHinting : QFont::PreferFullHinting);
     const QFontMetricsF metrics(font);
     const QString text = "dn" + mark + "ta";
     const int margin = r.pixelSize;
@@ -78,7 +77,8 @@ Line rendered(const QString& family, const Rendering& r, bool dark, const QStrin
                 if (r.subpixel) {
                     int sum = 0;
                     for (int k = -2; k <= 2; ++k)
-                        sum += kFilter[k + 2] * row[std::clamp(3 * x + c + k, 0, coverage.width() - 1)];
+                        sum += kFilter[k + 2] *
+                               row[std::clamp(3 * x + c + k, 0, coverage.width() - 1)];
                     a = std::min(255, sum / 256);
                 }
                 channel[c] = (ground * (255 - a) + ink * a) / 255;
@@ -88,13 +88,12 @@ Line rendered(const QString& family, const Rendering& r, bool dark, const QStrin
         }
     }
     if (dark) invert(grey);
-    const double factor = std::clamp(
-        20 / estimatedXHeight(textBands(grey, otsuThreshold(grey) + 1)), 1.0, 4.0);
+    const double factor =
+        std::clamp(20 / estimatedXHeight(textBands(grey, otsuThreshold(grey) + 1)), 1.0, 4.0);
     const double left = (margin + metrics.horizontalAdvance("dn")) * r.scale * factor;
     const double right = (margin + metrics.horizontalAdvance("dn" + mark)) * r.scale * factor;
     Line line{scaled(grey, factor), {}};
-    line.mark = {static_cast<int>(left), 0, static_cast<int>(std::ceil(right)),
-                 line.image.height};
+    line.mark = {static_cast<int>(left), 0, static_cast<int>(std::ceil(right)), line.image.height};
     return line;
 }
 
@@ -112,9 +111,9 @@ std::string nameOf(const QString& family, const Rendering& r, bool dark, const Q
            (r.scale == 2 ? " 2x" : "") + (dark ? " dark " : " light ") + mark.toStdString();
 }
 
-const QStringList kFamilies{"DejaVu Sans",  "DejaVu Serif",    "DejaVu Sans Mono",
-                            "Noto Sans",    "Noto Serif",      "Noto Mono",
-                            "Nimbus Sans",  "Nimbus Roman",    "Nimbus Mono PS",
+const QStringList kFamilies{"DejaVu Sans",     "DejaVu Serif",     "DejaVu Sans Mono",
+                            "Noto Sans",       "Noto Serif",       "Noto Mono",
+                            "Nimbus Sans",     "Nimbus Roman",     "Nimbus Mono PS",
                             "Liberation Sans", "Liberation Serif", "Liberation Mono"};
 
 QStringList installed(const QStringList& families) {
@@ -126,9 +125,9 @@ QStringList installed(const QStringList& families) {
 
 // Families whose curly marks are comma shapes or slanted wedges, and the DejaVu families,
 // Debian's default fonts (the terminal's too).
-const QStringList kShapedCurly{"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono", "Noto Sans",
-                               "Noto Serif",  "Noto Mono",    "Nimbus Roman",     "Nimbus Mono PS",
-                               "Liberation Mono"};
+const QStringList kShapedCurly{"DejaVu Sans",  "DejaVu Serif",   "DejaVu Sans Mono",
+                               "Noto Sans",    "Noto Serif",     "Noto Mono",
+                               "Nimbus Roman", "Nimbus Mono PS", "Liberation Mono"};
 const QStringList kDejaVu{"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono"};
 
 // Terminals and code show straight marks in every font: none may turn curly, and in the DejaVu
@@ -155,8 +154,8 @@ TEST(QuoteShapeRenderTest, StraightMarksNeverTurnCurly) {
 TEST(QuoteShapeRenderTest, CurlyMarksAreToldWhereTheirShapeShows) {
     const QStringList families = installed(kShapedCurly);
     if (families.isEmpty()) GTEST_SKIP() << "none of the fonts is installed";
-    const QStringList clear = installed({"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono",
-                                         "Noto Mono", "Liberation Mono"});
+    const QStringList clear = installed(
+        {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono", "Noto Mono", "Liberation Mono"});
     for (const auto& family : families)
         for (const auto& r : kRenderings)
             for (const bool dark : {false, true})

@@ -13,23 +13,27 @@ namespace {
 // drawn from the line's top at column 12 ('#' ink, '+' half ink), dark on light.
 GreyImage lineWith(const std::vector<std::string>& mark) {
     GreyImage g{40, 40, std::vector<std::uint8_t>(40 * 40, 250)};
-    auto put = [&](int x, int y, std::uint8_t v) { g.pixels[static_cast<std::size_t>(y) * 40 + x] = v; };
+    auto put = [&](int x, int y, std::uint8_t v) {
+        g.pixels[static_cast<std::size_t>(y) * 40 + x] = v;
+    };
     for (int y = 5; y < 35; ++y)
         for (int x : {3, 4, 5, 33, 34, 35}) put(x, y, 20);
     for (std::size_t row = 0; row < mark.size(); ++row)
         for (std::size_t col = 0; col < mark[row].size(); ++col) {
             const char c = mark[row][col];
-            if (c != ' ') put(12 + static_cast<int>(col), 5 + static_cast<int>(row), c == '#' ? 20 : 135);
+            if (c != ' ')
+                put(12 + static_cast<int>(col), 5 + static_cast<int>(row), c == '#' ? 20 : 135);
         }
     return g;
 }
 
-const std::vector<std::string> kUpright{" ### ", " ### ", " ### ", " ### ", " ### ", " ### ", " ### ", "  #  "};
+const std::vector<std::string> kUpright{" ### ", " ### ", " ### ", " ### ",
+                                        " ### ", " ### ", " ### ", "  #  "};
 const std::vector<std::string> kComma{"  #### ", " ######", " ######", "  #####", "   ### ",
                                       "   ##  ", "  ##   ", " ##    ", "##     "};
 // The comma turned half round: its blob at the bottom, its tail going up to the right.
-const std::vector<std::string> kTurnedComma{"     ##", "    ## ", "   ##  ", "  ###  ", "#####  ",
-                                            "###### ", "###### ", " ####  "};
+const std::vector<std::string> kTurnedComma{"     ##", "    ## ", "   ##  ", "  ###  ",
+                                            "#####  ", "###### ", "###### ", " ####  "};
 const std::vector<std::string> kTwoUpright{"## ##", "## ##", "## ##", "## ##", "## ##", "## ##"};
 const std::vector<std::string> kSmall{"##", "##", "##"};
 
@@ -102,8 +106,8 @@ TEST(QuoteShapeTest, ReadMarksTurnIntoTheDrawnOnes) {
 
 TEST(QuoteShapeTest, QuoteMarksAndTheirTicks) {
     const std::vector<std::pair<std::string, int>> ticks{
-        {"'", 1}, {"\u2018", 1}, {"\u2019", 1}, {"\"", 2}, {"\u201C", 2},
-        {"\u201D", 2}, {"`", 0}, {",", 0}, {"a", 0}, {"''", 0}};
+        {"'", 1},      {"\u2018", 1}, {"\u2019", 1}, {"\"", 2}, {"\u201C", 2},
+        {"\u201D", 2}, {"`", 0},      {",", 0},      {"a", 0},  {"''", 0}};
     for (const auto& [text, n] : ticks) EXPECT_EQ(quoteTicks(text), n) << text;
     EXPECT_TRUE(hasQuoteMark("l\u2019acc\u00e8s"));
     EXPECT_TRUE(hasQuoteMark("\"name\":"));
