@@ -242,8 +242,9 @@ const QuoteMark* markOf(std::string_view text) {
 
 QuoteShape quoteShape(const GreyImage& line, const PixelRect& symbol, int ticks) {
     if (ticks <= 0) return QuoteShape::unknown;
+    // The two ticks of a double mark may run together into one; either alone has the shape.
     const std::vector<TickShape> found = ticksAt(line, symbol, ticks);
-    if (found.size() != static_cast<std::size_t>(ticks)) return QuoteShape::unknown;
+    if (found.empty()) return QuoteShape::unknown;
     const QuoteShape first = shapeOf(found.front());
     for (const TickShape& t : found)
         if (shapeOf(t) != first) return QuoteShape::unknown;

@@ -24,7 +24,8 @@ enum class QuoteShape {
 // The shape of the quote mark drawn at `symbol` (a recognizer's box for it, which may be loose)
 // in the image of one line of text, dark on a light ground. The mark is the ink of its own that
 // sits in the upper part of the line within the box's columns: one tick for a single quote,
-// two for a double one (`ticks`). Unknown when that ink is not found or its ticks disagree.
+// two for a double one (`ticks`), which may have run together into one. Unknown when that ink
+// is not found or its ticks disagree.
 QuoteShape quoteShape(const GreyImage& line, const PixelRect& symbol, int ticks);
 
 // How many ticks the quote mark `text` has (1 for ' ‘ ’, 2 for " “ ”); 0 for anything else.

@@ -111,10 +111,10 @@ std::string nameOf(const QString& family, const Rendering& r, bool dark, const Q
            (r.scale == 2 ? " 2x" : "") + (dark ? " dark " : " light ") + mark.toStdString();
 }
 
-const QStringList kFamilies{"DejaVu Sans",     "DejaVu Serif",     "DejaVu Sans Mono",
-                            "Noto Sans",       "Noto Serif",       "Noto Mono",
-                            "Nimbus Sans",     "Nimbus Roman",     "Nimbus Mono PS",
-                            "Liberation Sans", "Liberation Serif", "Liberation Mono"};
+const QStringList kFamilies{
+    "DejaVu Sans", "DejaVu Serif",    "DejaVu Sans Mono", "Noto Sans",      "Noto Serif",
+    "Noto Mono",   "Nimbus Sans",     "Nimbus Roman",     "Nimbus Mono PS", "P052",
+    "C059",        "Liberation Sans", "Liberation Serif", "Liberation Mono"};
 
 QStringList installed(const QStringList& families) {
     QStringList out;
@@ -125,13 +125,13 @@ QStringList installed(const QStringList& families) {
 
 // Families whose curly marks are comma shapes or slanted wedges, and the DejaVu families,
 // Debian's default fonts (the terminal's too).
-const QStringList kShapedCurly{"DejaVu Sans",  "DejaVu Serif",   "DejaVu Sans Mono",
-                               "Noto Sans",    "Noto Serif",     "Noto Mono",
-                               "Nimbus Roman", "Nimbus Mono PS", "Liberation Mono"};
+const QStringList kShapedCurly{
+    "DejaVu Sans",  "DejaVu Serif",   "DejaVu Sans Mono", "Noto Sans", "Noto Serif", "Noto Mono",
+    "Nimbus Roman", "Nimbus Mono PS", "Liberation Mono",  "P052",      "C059"};
 const QStringList kDejaVu{"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono"};
 
 // Terminals and code show straight marks in every font: none may turn curly, and in the DejaVu
-// families every one is told straight (below 11 px the two ticks of a double mark run together).
+// families every one is told straight.
 TEST(QuoteShapeRenderTest, StraightMarksNeverTurnCurly) {
     const QStringList families = installed(kFamilies);
     if (families.isEmpty()) GTEST_SKIP() << "none of the fonts is installed";
@@ -142,7 +142,7 @@ TEST(QuoteShapeRenderTest, StraightMarksNeverTurnCurly) {
                     const QuoteShape s = shapeIn(family, r, dark, mark);
                     const std::string name = nameOf(family, r, dark, mark);
                     EXPECT_FALSE(curly(s)) << name;
-                    if (kDejaVu.contains(family) && r.pixelSize > 10) {
+                    if (kDejaVu.contains(family)) {
                         EXPECT_EQ(s, QuoteShape::straight) << name;
                     }
                 }

@@ -49,7 +49,8 @@ TEST(QuoteShapeTest, TicksAreToldFromTheirInk) {
         {"a comma shape", kComma, 1, QuoteShape::closing},
         {"a comma turned half round", kTurnedComma, 1, QuoteShape::opening},
         {"two upright ticks", kTwoUpright, 2, QuoteShape::straight},
-        {"one tick where two were read", kUpright, 2, QuoteShape::unknown},
+        {"the ticks of a double mark run together", kUpright, 2, QuoteShape::straight},
+        {"the ticks of a double comma mark run together", kComma, 2, QuoteShape::closing},
         {"a tick too small to have a shape", kSmall, 1, QuoteShape::unknown},
         {"no mark at all", {}, 1, QuoteShape::unknown},
     };
