@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <tuple>
 
 #include <unicode/ubidi.h>
 #include <unicode/uchar.h>
@@ -84,15 +85,21 @@ class Readings {
     }
 
     const LineReading* get(std::size_t line, const ModelSet& models) const {
-        const auto it = done_.find({line, models});
+        return get({line, models});
+    }
+    const LineReading* get(const LineProbe& p) const {
+        const auto it = done_.find(key(p));
         return it != done_.end() && it->second ? &*it->second : nullptr;
     }
 
   private:
-    static std::pair<std::size_t, ModelSet> key(const LineProbe& p) { return {p.line, p.models}; }
+    using Key = std::tuple<std::size_t, ModelSet, int, int>;
+    static Key key(const LineProbe& p) {
+        return p.piece() ? Key{p.line, p.models, p.left, p.right} : Key{p.line, p.models, 0, 0};
+    }
     LineReader& reader_;
     const CancellationToken& cancellation_;
-    std::map<std::pair<std::size_t, ModelSet>, std::optional<LineReading>> done_;
+    std::map<Key, std::optional<LineReading>> done_;
 };
 
 struct Pick {
@@ -422,6 +429,56 @@ void inReadingOrder(LineReading& reading) {
     for (int32_t i : map) reading.words.push_back(visual[static_cast<std::size_t>(i)]);
 }
 
+// Whether English reads a sure Latin word over most of the word's columns.
+bool sureLatinAt(const WordReading& w, const LineReading& english) {
+    return std::any_of(english.words.begin(), english.words.end(), [&](const WordReading& e) {
+        const int common = std::min(w.right, e.right) - std::max(w.left, e.left);
+        return common * 2 > w.right - w.left && e.confidence >= kLatinWordSure &&
+               readsAsScript(Script::latin, e.text);
+    });
+}
+
+// The runs of neighbouring words, first and last, that hold no Hangul and that English does not
+// read as sure Latin words either: Korean words the models took for foreign nonsense, or
+// numbers and signs.
+std::vector<std::pair<std::size_t, std::size_t>> foreignRuns(const LineReading& r,
+                                                             const LineReading& english) {
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (std::size_t i = 0; i < r.words.size(); ++i) {
+        const WordReading& w = r.words[i];
+        bool hangul = false;
+        for (char32_t c : codePoints(w.text)) hangul = hangul || writingOf(c) == Writing::hangul;
+        if (hangul || sureLatinAt(w, english)) continue;
+        if (!runs.empty() && runs.back().second + 1 == i)
+            runs.back().second = i;
+        else
+            runs.push_back({i, i});
+    }
+    return runs;
+}
+
+// The probe of a run of words read on their own.
+LineProbe pieceProbe(std::size_t line, const ModelSet& models, const LineReading& r,
+                     std::pair<std::size_t, std::size_t> run) {
+    return {line, models, r.words[run.first].left, r.words[run.second].right};
+}
+
+// Whether a reading of a piece is Korean words only, read surely. Signs beside the Hangul are
+// Latin letters the Korean model alone misread ("PDF로" as "『마로"), stops and ellipses aside.
+bool sureKorean(const LineReading& r) {
+    static const std::u32string stops = U".,…?!:";
+    return !r.words.empty() && r.confidence() >= kSureWord &&
+           std::all_of(r.words.begin(), r.words.end(), [](const WordReading& w) {
+               const std::u32string cps = codePoints(w.text);
+               return std::all_of(cps.begin(), cps.end(),
+                                  [](char32_t c) {
+                                      return writingOf(c) == Writing::hangul ||
+                                             stops.find(c) != std::u32string::npos;
+                                  }) &&
+                      ownWord(w, Script::korean);
+           });
+}
+
 bool isBorderGlyph(const std::string& text) {
     static const std::string bars = "|[](){}!Il1";
     return text.size() == 1 && bars.find(text[0]) != std::string::npos;
@@ -737,6 +794,56 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
                 splitAtLatinWords(picks[p.line].reading, *english, picks[p.line].script->script);
                 takeLatinWords(picks[p.line].reading, *english, picks[p.line].script->script);
             }
+    }
+
+    // English beside the Korean model takes short Korean words for Latin letters and digits
+    // ("커밋" as "AW"), and the Korean model alone runs them into the Latin word before them:
+    // a run of such foreign words in a Korean line is read on its own by the Korean model and
+    // becomes the Korean words it reads there surely. Lines of a capture that is mostly Korean
+    // that came out as Latin with such words ("Bluetooth 켜기" as "Bluetooth 87|") are Korean
+    // lines too.
+    if (const ScriptModels* korean = find(scripts, Script::korean); korean && latin) {
+        const bool mostlyKorean = majority && *majority == family(Script::korean);
+        const ModelSet own = ownModel(korean->probe);
+        std::vector<std::size_t> candidates;
+        probes.clear();
+        for (std::size_t i = 0; i < lines; ++i) {
+            if (!picks[i].valid()) continue;
+            const Script s = picks[i].script->script;
+            if (s == Script::korean || (s == Script::latin && mostlyKorean)) {
+                candidates.push_back(i);
+                probes.push_back({i, latin->probe});
+            }
+        }
+        readings.fetch(probes);
+        probes.clear();
+        for (std::size_t i : candidates)
+            if (const LineReading* english = readings.get(i, latin->probe))
+                for (const auto& run : foreignRuns(picks[i].reading, *english))
+                    probes.push_back(pieceProbe(i, own, picks[i].reading, run));
+        readings.fetch(probes);
+        for (std::size_t i : candidates) {
+            const LineReading* english = readings.get(i, latin->probe);
+            if (!english) continue;
+            Pick& pick = picks[i];
+            const auto runs = foreignRuns(pick.reading, *english);
+            std::vector<WordReading> words;
+            std::size_t next = 0;
+            bool changed = false;
+            for (const auto& run : runs) {
+                const LineReading* piece = readings.get(pieceProbe(i, own, pick.reading, run));
+                if (!piece || !sureKorean(*piece)) continue;
+                words.insert(words.end(), pick.reading.words.begin() + next,
+                             pick.reading.words.begin() + run.first);
+                words.insert(words.end(), piece->words.begin(), piece->words.end());
+                next = run.second + 1;
+                changed = true;
+            }
+            if (!changed) continue;
+            words.insert(words.end(), pick.reading.words.begin() + next, pick.reading.words.end());
+            pick.reading.words = std::move(words);
+            if (pick.script->script != Script::korean) pick = {korean, pick.reading, korean->probe};
+        }
     }
 
     for (auto& p : picks)

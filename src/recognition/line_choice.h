@@ -8,9 +8,9 @@
 // in a script unlike Latin, its models alone read again the lines that came out as unsure
 // Latin. Chinese lines are then told Traditional or Simplified for the whole crop, words of the
 // script's own model alone replace foreign words English beside it read, Latin words inside
-// other scripts' lines are taken from the English reading where it is clearly surer, and Latin
-// lines get the accented language their function words (or, without any, the most doubtful
-// line) point to.
+// other scripts' lines are taken from the English reading where it is clearly surer, Korean
+// words the models read as foreign nonsense are read again on their own, and Latin lines get the
+// accented language their function words (or, without any, the most doubtful line) point to.
 // Last, characters that are a window border at the crop's edge and specks are dropped.
 #include <map>
 #include <string>

@@ -1,6 +1,7 @@
 #pragma once
 // The port through which the recognition policy reads lines: a reader holds the lines of one
-// prepared crop and reads any of them with any model set, many at once where it can.
+// prepared crop and reads any of them (or a piece of one) with any model set, many at once where
+// it can.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -36,6 +37,11 @@ using ModelSet = std::string;
 struct LineProbe {
     std::size_t line = 0;  // index into the reader's lines
     ModelSet models;
+    // A piece of the line alone, between these crop columns (words a model read wrongly in the
+    // whole line may read right on their own); the whole line when `right` is not past `left`.
+    int left = 0;
+    int right = 0;
+    bool piece() const { return right > left; }
     friend bool operator==(const LineProbe&, const LineProbe&) = default;
 };
 

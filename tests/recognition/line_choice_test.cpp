@@ -8,17 +8,18 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 namespace quillet {
 namespace {
 
 // One word per space-separated piece, each with the line's confidence unless it names its own
-// ("TAR@93"), laid out left to right from column 2, 10 columns a character.
-LineReading reading(const std::string& text, float confidence) {
+// ("TAR@93"), laid out left to right from column 2 (or `left`), 10 columns a character.
+LineReading reading(const std::string& text, float confidence, int left = 2) {
     LineReading r;
     std::istringstream words(text);
     std::string word;
-    int x = 2;
+    int x = left;
     while (words >> word) {
         float c = confidence;
         if (const auto at = word.find('@'); at != std::string::npos) {
@@ -34,24 +35,32 @@ LineReading reading(const std::string& text, float confidence) {
     return r;
 }
 
+// What a model set reads on a line, or on the piece of it between columns `left` and `right`.
 struct Read {
     std::size_t line;
     ModelSet models;
     std::string text;
     float confidence;
+    int left = 0;
+    int right = 0;
 };
+
+using ProbeKey = std::tuple<std::size_t, ModelSet, int, int>;
+ProbeKey keyOf(const LineProbe& p) { return {p.line, p.models, p.left, p.right}; }
 
 // Answers from a table; a probe the table lacks reads nothing. Records every probe.
 class TableReader final : public LineReader {
   public:
     explicit TableReader(const std::vector<Read>& table) {
-        for (const auto& r : table) answers_[{r.line, r.models}] = reading(r.text, r.confidence);
+        for (const auto& r : table)
+            answers_[{r.line, r.models, r.left, r.right}] =
+                reading(r.text, r.confidence, r.right > r.left ? r.left : 2);
     }
     std::vector<std::optional<LineReading>> read(const std::vector<LineProbe>& probes) override {
         std::vector<std::optional<LineReading>> out;
         for (const auto& p : probes) {
             asked.push_back(p);
-            const auto it = answers_.find({p.line, p.models});
+            const auto it = answers_.find(keyOf(p));
             out.push_back(it == answers_.end() ? std::nullopt : std::optional(it->second));
         }
         return out;
@@ -59,7 +68,7 @@ class TableReader final : public LineReader {
     std::vector<LineProbe> asked;
 
   private:
-    std::map<std::pair<std::size_t, ModelSet>, LineReading> answers_;
+    std::map<ProbeKey, LineReading> answers_;
 };
 
 RecognitionPlan allScripts(Script firstGuess = Script::latin) {
@@ -361,6 +370,34 @@ TEST(LineChoiceTest, ChoosesEachLinesScriptFormAndLanguage) {
           {2, "eng", "Google@97 BOS@2", 0},
           {2, "kor+eng", "Google계정으로@80", 0}},
          {"Google 계정으로 로그인", "USB 장치 꺼내기", "Google계정으로"}},
+        {"Korean words English beside the Korean model read as Latin nonsense are read on their "
+         "own by the Korean model, where English reads no sure Latin word; Latin letters the "
+         "Korean model reads as signs beside Hangul are not taken",
+         3,
+         {{0, "eng", "Git@94 AG!@57 7|=@48 27@0", 0},
+          {0, "kor+eng", "Git@94 AG!@57 기록@97 보기@97", 0},
+          {0, "kor", "61【커및@42 기록@97 보기@97", 0},
+          {0, "kor", "커밋", 93, 42, 72},
+          {1, "eng", "Zoom@93 3|9|@40 #t7}@41", 0},
+          {1, "kor+eng", "Zoom@93 Ot@77 St@68", 0},
+          {1, "kor", "안@90 함@92", 0, 52, 102},
+          {1, "kor", "줌", 95, 2, 42},
+          {2, "eng", "PDF&@84 LHStLy7]---@22", 0},
+          {2, "kor+eng", "PDF&@84 내보내기…@93", 0},
+          {2, "kor", "『마로", 91, 2, 42}},
+         {"Git 커밋 기록 보기", "Zoom 안 함", "PDF& 내보내기…"}},
+        {"a line of a mostly Korean capture read as a Latin word and nonsense is Korean where "
+         "the Korean model alone reads the nonsense as a Korean word",
+         3,
+         {{0, "eng", "ABLE 219!", 40},
+          {0, "kor+eng", "계정으로 로그인", 95},
+          {1, "eng", "Bluetooth@96 #7]@70", 0},
+          {1, "kor+eng", "Bluetooth@96 #7]@70", 0},
+          {1, "kor", "6614666001켜기", 30},
+          {1, "kor", "켜기", 90, 102, 132},
+          {2, "eng", "2B 2A", 30},
+          {2, "kor+eng", "회의 참가", 96}},
+         {"계정으로 로그인", "Bluetooth 켜기", "회의 참가"}},
         {"a Chinese word read with the Latin word after it is split where English breaks them",
          1,
          {{0, "eng", "B@57 Android@88 RK@40", 0},
@@ -455,9 +492,9 @@ TEST(LineChoiceTest, FirstGuessSavesWorkButNeverDecides) {
         TableReader reader(table);
         EXPECT_EQ(texts(chooseLines(reader, {2, 400, {}}, allScripts(guess))),
                   (std::vector<std::string>{"Привет", "Настройки"}));
-        std::set<std::pair<std::size_t, ModelSet>> seen;
+        std::set<ProbeKey> seen;
         for (const auto& p : reader.asked)
-            EXPECT_TRUE(seen.insert({p.line, p.models}).second)
+            EXPECT_TRUE(seen.insert(keyOf(p)).second)
                 << "line " << p.line << " read twice with " << p.models;
         // Read in Cyrillic first, these sure lines need no other reading.
         if (guess == Script::cyrillic) {

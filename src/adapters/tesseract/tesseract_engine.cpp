@@ -243,7 +243,7 @@ class TesseractLineReader final : public LineReader {
     TesseractLineReader(ModelPool<Api>& pool, const TextImageOptions& options,
                         const PreparedTextImage& prepared, const std::vector<LineBox>& lines,
                         const CancellationToken& cancellation)
-        : pool_(pool), cancellation_(cancellation) {
+        : pool_(pool), prepared_(prepared), padding_(options.padding), cancellation_(cancellation) {
         const int threshold = otsuThreshold(prepared.image) + 1;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const LineBox& box = lines[i];
@@ -260,8 +260,9 @@ class TesseractLineReader final : public LineReader {
             if (i > 0) top = std::max(top, (lines[i - 1].bottom + l.top + 1) / 2);
             if (i + 1 < lines.size()) bottom = std::min(bottom, (l.bottom + lines[i + 1].top) / 2);
             Line line;
-            line.image = lineImage(prepared.image, {l.left, top, l.right, bottom}, kLineMargin,
-                                   kLinePadding, prepared.background);
+            line.rect = {l.left, top, l.right, bottom};
+            line.image = lineImage(prepared.image, line.rect, kLineMargin, kLinePadding,
+                                   prepared.background);
             line.offset = std::max(0, l.left - kLineMargin) - kLinePadding - options.padding;
             lines_.push_back(std::move(line));
         }
@@ -271,17 +272,24 @@ class TesseractLineReader final : public LineReader {
         std::vector<std::optional<LineReading>> out(probes.size());
         // Images of Arabic lines are made before the jobs start: jobs only read.
         for (const auto& p : probes)
-            if (p.line < lines_.size() && isArabic(p.models) && lines_[p.line].large.pixels.empty())
+            if (p.line < lines_.size() && isArabic(p.models) && !p.piece() &&
+                lines_[p.line].large.pixels.empty())
                 makeLarge(p.line);
+        // So are the images of pieces of lines.
+        std::vector<Line> pieces(probes.size());
+        for (std::size_t i = 0; i < probes.size(); ++i)
+            if (probes[i].piece() && probes[i].line < lines_.size())
+                pieces[i] = piece(lines_[probes[i].line], probes[i].left, probes[i].right);
         Latch latch(probes.size());
         for (std::size_t i = 0; i < probes.size(); ++i) {
             const LineProbe& p = probes[i];
-            if (p.line >= lines_.size() || lines_[p.line].image.pixels.empty()) {
+            if (p.line >= lines_.size() ||
+                (p.piece() ? pieces[i] : lines_[p.line]).image.pixels.empty()) {
                 latch.done();
                 continue;
             }
-            const Line& line = lines_[p.line];
-            const bool large = isArabic(p.models);
+            const Line& line = p.piece() ? pieces[i] : lines_[p.line];
+            const bool large = isArabic(p.models) && !p.piece();
             pool_.submit(p.models, [&, i, large](Api* api, const std::string&) {
                 if (api && !cancellation_.cancelled())
                     out[i] = large ? readLine(*api, line.large, line.largeOffset, kArabicScale)
@@ -295,6 +303,7 @@ class TesseractLineReader final : public LineReader {
 
   private:
     struct Line {
+        PixelRect rect;  // in the prepared crop
         GreyImage image;
         int offset = 0;   // crop column of the image's column 0, in the prepared crop's scale
         GreyImage large;  // for the Arabic model
@@ -309,9 +318,23 @@ class TesseractLineReader final : public LineReader {
         line.largeOffset = line.offset;
     }
 
+    // The columns [left, right) of the crop within a line, as an image of its own.
+    Line piece(const Line& line, int left, int right) const {
+        Line p;
+        p.rect = {std::max(line.rect.left, left + padding_), line.rect.top,
+                  std::min(line.rect.right, right + padding_), line.rect.bottom};
+        if (p.rect.right <= p.rect.left) return p;
+        p.image =
+            lineImage(prepared_.image, p.rect, kLineMargin, kLinePadding, prepared_.background);
+        p.offset = std::max(0, p.rect.left - kLineMargin) - kLinePadding - padding_;
+        return p;
+    }
+
     static bool isArabic(const ModelSet& models) { return models.rfind("ara", 0) == 0; }
 
     ModelPool<Api>& pool_;
+    const PreparedTextImage& prepared_;
+    const int padding_;
     const CancellationToken& cancellation_;
     std::vector<Line> lines_;
 };
