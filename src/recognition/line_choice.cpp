@@ -438,29 +438,17 @@ bool sureLatinAt(const WordReading& w, const LineReading& english) {
     });
 }
 
-// The runs of neighbouring words, first and last, that hold no Hangul and that English does not
-// read as sure Latin words either: Korean words the models took for foreign nonsense, or
-// numbers and signs.
-std::vector<std::pair<std::size_t, std::size_t>> foreignRuns(const LineReading& r,
-                                                             const LineReading& english) {
-    std::vector<std::pair<std::size_t, std::size_t>> runs;
-    for (std::size_t i = 0; i < r.words.size(); ++i) {
-        const WordReading& w = r.words[i];
-        bool hangul = false;
-        for (char32_t c : codePoints(w.text)) hangul = hangul || writingOf(c) == Writing::hangul;
-        if (hangul || sureLatinAt(w, english)) continue;
-        if (!runs.empty() && runs.back().second + 1 == i)
-            runs.back().second = i;
-        else
-            runs.push_back({i, i});
-    }
-    return runs;
+// Whether a word may be a Korean word the models took for foreign nonsense: it holds no
+// Hangul, and English does not read a sure Latin word there (it may be a number or signs).
+bool maybeMisreadKorean(const WordReading& w, const LineReading& english) {
+    for (char32_t c : codePoints(w.text))
+        if (writingOf(c) == Writing::hangul) return false;
+    return !sureLatinAt(w, english);
 }
 
-// The probe of a run of words read on their own.
-LineProbe pieceProbe(std::size_t line, const ModelSet& models, const LineReading& r,
-                     std::pair<std::size_t, std::size_t> run) {
-    return {line, models, r.words[run.first].left, r.words[run.second].right};
+// The probe of a word of a line read on its own.
+LineProbe pieceProbe(std::size_t line, const ModelSet& models, const WordReading& w) {
+    return {line, models, w.left, w.right};
 }
 
 // Whether a reading of a piece is Korean words only, read surely. Signs beside the Hangul are
@@ -477,6 +465,24 @@ bool sureKorean(const LineReading& r) {
                                   }) &&
                       ownWord(w, Script::korean);
            });
+}
+
+// Whether a reading of a piece is Latin words only, each read surely and without digits (read
+// alone, a number next to its unit reads as letters surely as well: "85%" as "B5%").
+bool sureLatin(const LineReading& r) {
+    const std::string text = r.text();
+    return !r.words.empty() && r.worstWord() >= kLatinWordSure &&
+           readsAsScript(Script::latin, text) &&
+           std::none_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// What a word of a Korean line read on its own is: the Korean model's sure Korean words, else
+// English's sure Latin words, the surer where both are sure; nothing where neither is.
+const LineReading* wordsReadAlone(const LineReading* korean, const LineReading* english) {
+    const bool hangul = korean && sureKorean(*korean);
+    const bool latin = english && sureLatin(*english);
+    if (hangul && (!latin || korean->confidence() >= english->confidence())) return korean;
+    return latin ? english : nullptr;
 }
 
 bool isBorderGlyph(const std::string& text) {
@@ -797,11 +803,12 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     }
 
     // English beside the Korean model takes short Korean words for Latin letters and digits
-    // ("커밋" as "AW"), and the Korean model alone runs them into the Latin word before them:
-    // a run of such foreign words in a Korean line is read on its own by the Korean model and
-    // becomes the Korean words it reads there surely. Lines of a capture that is mostly Korean
-    // that came out as Latin with such words ("Bluetooth 켜기" as "Bluetooth 87|") are Korean
-    // lines too.
+    // ("커밋" as "AW"), the Korean model alone runs them into the Latin word before them, and
+    // some Latin words neither reads ("Dlg" as "016"): each word of a Korean line without Hangul
+    // that English does not read surely is read on its own by the Korean model alone and by
+    // English (see wordsReadAlone). Lines of a capture that is mostly Korean that came out as
+    // Latin with such words ("Bluetooth 켜기" as "Bluetooth 87|") are Korean where a Korean word
+    // is read there.
     if (const ScriptModels* korean = find(scripts, Script::korean); korean && latin) {
         const bool mostlyKorean = majority && *majority == family(Script::korean);
         const ModelSet own = ownModel(korean->probe);
@@ -819,30 +826,34 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         probes.clear();
         for (std::size_t i : candidates)
             if (const LineReading* english = readings.get(i, latin->probe))
-                for (const auto& run : foreignRuns(picks[i].reading, *english))
-                    probes.push_back(pieceProbe(i, own, picks[i].reading, run));
+                for (const auto& w : picks[i].reading.words)
+                    if (maybeMisreadKorean(w, *english)) {
+                        probes.push_back(pieceProbe(i, own, w));
+                        probes.push_back(pieceProbe(i, latin->probe, w));
+                    }
         readings.fetch(probes);
         for (std::size_t i : candidates) {
             const LineReading* english = readings.get(i, latin->probe);
             if (!english) continue;
             Pick& pick = picks[i];
-            const auto runs = foreignRuns(pick.reading, *english);
             std::vector<WordReading> words;
-            std::size_t next = 0;
-            bool changed = false;
-            for (const auto& run : runs) {
-                const LineReading* piece = readings.get(pieceProbe(i, own, pick.reading, run));
-                if (!piece || !sureKorean(*piece)) continue;
-                words.insert(words.end(), pick.reading.words.begin() + next,
-                             pick.reading.words.begin() + run.first);
-                words.insert(words.end(), piece->words.begin(), piece->words.end());
-                next = run.second + 1;
-                changed = true;
+            bool hangul = false;
+            for (const auto& w : pick.reading.words) {
+                const LineReading* alone =
+                    maybeMisreadKorean(w, *english)
+                        ? wordsReadAlone(readings.get(pieceProbe(i, own, w)),
+                                         readings.get(pieceProbe(i, latin->probe, w)))
+                        : nullptr;
+                if (!alone) {
+                    words.push_back(w);
+                    continue;
+                }
+                words.insert(words.end(), alone->words.begin(), alone->words.end());
+                hangul = hangul || readsAsScript(Script::korean, alone->text());
             }
-            if (!changed) continue;
-            words.insert(words.end(), pick.reading.words.begin() + next, pick.reading.words.end());
             pick.reading.words = std::move(words);
-            if (pick.script->script != Script::korean) pick = {korean, pick.reading, korean->probe};
+            if (hangul && pick.script->script != Script::korean)
+                pick = {korean, pick.reading, korean->probe};
         }
     }
 
