@@ -451,20 +451,52 @@ LineProbe pieceProbe(std::size_t line, const ModelSet& models, const WordReading
     return {line, models, w.left, w.right};
 }
 
-// Whether a reading of a piece is Korean words only, read surely. Signs beside the Hangul are
-// Latin letters the Korean model alone misread ("PDF로" as "『마로"), stops and ellipses aside.
-bool sureKorean(const LineReading& r) {
+// Whether a word is Hangul only, stops and ellipses aside. Signs beside the Hangul are Latin
+// letters the Korean model misread ("PDF로" as "『마로").
+bool cleanKorean(const WordReading& w) {
     static const std::u32string stops = U".,…?!:";
-    return !r.words.empty() && r.confidence() >= kSureWord &&
-           std::all_of(r.words.begin(), r.words.end(), [](const WordReading& w) {
-               const std::u32string cps = codePoints(w.text);
-               return std::all_of(cps.begin(), cps.end(),
-                                  [](char32_t c) {
-                                      return writingOf(c) == Writing::hangul ||
-                                             stops.find(c) != std::u32string::npos;
-                                  }) &&
-                      ownWord(w, Script::korean);
+    const std::u32string cps = codePoints(w.text);
+    return ownWord(w, Script::korean) && std::all_of(cps.begin(), cps.end(), [](char32_t c) {
+               return writingOf(c) == Writing::hangul || stops.find(c) != std::u32string::npos;
            });
+}
+
+// Whether a reading of a piece is clean Korean words only, read surely.
+bool sureKorean(const LineReading& r) {
+    return !r.words.empty() && r.confidence() >= kSureWord &&
+           std::all_of(r.words.begin(), r.words.end(), cleanKorean);
+}
+
+// The columns a Hangul syllable takes in the line, from its clean Korean words; 0 without.
+int syllableWidth(const LineReading& r) {
+    int columns = 0, syllables = 0;
+    for (const auto& w : r.words) {
+        if (!cleanKorean(w)) continue;
+        columns += w.right - w.left;
+        for (char32_t c : codePoints(w.text)) syllables += writingOf(c) == Writing::hangul;
+    }
+    return syllables > 0 ? columns / syllables : 0;
+}
+
+// A Latin word with a particle against it ("PDF로", "Chrome에서") that the models read as one
+// word of nonsense is read as two pieces: the Latin word by English, the last one or two
+// syllables' columns by the Korean model alone.
+struct ParticleSplit {
+    LineProbe latin;
+    LineProbe particle;
+};
+
+std::vector<ParticleSplit> particleSplits(std::size_t line, const ModelSet& english,
+                                          const ModelSet& korean, const WordReading& w,
+                                          int syllable) {
+    std::vector<ParticleSplit> splits;
+    if (syllable <= 0) return splits;
+    for (int k : {1, 2}) {
+        const int cut = w.right - k * syllable;
+        if (cut - w.left < syllable) break;
+        splits.push_back({{line, english, w.left, cut}, {line, korean, cut, w.right}});
+    }
+    return splits;
 }
 
 // Whether a reading of a piece is Latin words only, each read surely and without digits (read
@@ -474,6 +506,25 @@ bool sureLatin(const LineReading& r) {
     return !r.words.empty() && r.worstWord() >= kLatinWordSure &&
            readsAsScript(Script::latin, text) &&
            std::none_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The Latin word and its particle of the best of a word's particle splits whose pieces read
+// surely as one Latin word and one Korean word; nothing without.
+std::optional<WordReading> particleWord(const Readings& readings, std::size_t line,
+                                        const ModelSet& english, const ModelSet& korean,
+                                        const WordReading& w, int syllable) {
+    std::optional<WordReading> best;
+    for (const auto& p : particleSplits(line, english, korean, w, syllable)) {
+        const LineReading* l = readings.get(p.latin);
+        const LineReading* k = readings.get(p.particle);
+        if (!l || !k || l->words.size() != 1 || k->words.size() != 1 || !sureLatin(*l) ||
+            !sureKorean(*k))
+            continue;
+        const float confidence = std::min(l->confidence(), k->confidence());
+        if (!best || confidence > best->confidence)
+            best = WordReading{l->text() + k->text(), confidence, w.left, w.right};
+    }
+    return best;
 }
 
 // What a word of a Korean line read on its own is: the Korean model's sure Korean words, else
@@ -806,12 +857,14 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     // ("커밋" as "AW"), the Korean model alone runs them into the Latin word before them, and
     // some Latin words neither reads ("Dlg" as "016"): each word of a Korean line without Hangul
     // that English does not read surely is read on its own by the Korean model alone and by
-    // English (see wordsReadAlone). Lines of a capture that is mostly Korean that came out as
-    // Latin with such words ("Bluetooth 켜기" as "Bluetooth 87|") are Korean where a Korean word
-    // is read there.
+    // English (see wordsReadAlone). A word neither reads well alone, or a word of Hangul and
+    // signs, may be a Latin word with a particle: it is read in two pieces (see
+    // particleSplits). Lines of a capture that is mostly Korean that came out as Latin with such
+    // words ("Bluetooth 켜기" as "Bluetooth 87|") are Korean where a Korean word is read there.
     if (const ScriptModels* korean = find(scripts, Script::korean); korean && latin) {
         const bool mostlyKorean = majority && *majority == family(Script::korean);
         const ModelSet own = ownModel(korean->probe);
+        const ModelSet& eng = latin->probe;
         std::vector<std::size_t> candidates;
         probes.clear();
         for (std::size_t i = 0; i < lines; ++i) {
@@ -819,37 +872,57 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
             const Script s = picks[i].script->script;
             if (s == Script::korean || (s == Script::latin && mostlyKorean)) {
                 candidates.push_back(i);
-                probes.push_back({i, latin->probe});
+                probes.push_back({i, eng});
             }
         }
         readings.fetch(probes);
-        probes.clear();
-        for (std::size_t i : candidates)
-            if (const LineReading* english = readings.get(i, latin->probe))
-                for (const auto& w : picks[i].reading.words)
-                    if (maybeMisreadKorean(w, *english)) {
+        auto alone = [&](std::size_t i, const WordReading& w, const LineReading& english) {
+            return maybeMisreadKorean(w, english)
+                       ? wordsReadAlone(readings.get(pieceProbe(i, own, w)),
+                                        readings.get(pieceProbe(i, eng, w)))
+                       : nullptr;
+        };
+        auto unread = [&](std::size_t i, const WordReading& w, const LineReading& english) {
+            return !cleanKorean(w) && !sureLatinAt(w, english) && !alone(i, w, english);
+        };
+        for (bool split : {false, true}) {
+            probes.clear();
+            for (std::size_t i : candidates) {
+                const LineReading* english = readings.get(i, eng);
+                if (!english) continue;
+                const int syllable = syllableWidth(picks[i].reading);
+                for (const auto& w : picks[i].reading.words) {
+                    if (!split && maybeMisreadKorean(w, *english)) {
                         probes.push_back(pieceProbe(i, own, w));
-                        probes.push_back(pieceProbe(i, latin->probe, w));
+                        probes.push_back(pieceProbe(i, eng, w));
+                    } else if (split && unread(i, w, *english)) {
+                        for (const auto& p : particleSplits(i, eng, own, w, syllable)) {
+                            probes.push_back(p.latin);
+                            probes.push_back(p.particle);
+                        }
                     }
-        readings.fetch(probes);
+                }
+            }
+            readings.fetch(probes);
+        }
         for (std::size_t i : candidates) {
-            const LineReading* english = readings.get(i, latin->probe);
+            const LineReading* english = readings.get(i, eng);
             if (!english) continue;
             Pick& pick = picks[i];
+            const int syllable = syllableWidth(pick.reading);
             std::vector<WordReading> words;
             bool hangul = false;
             for (const auto& w : pick.reading.words) {
-                const LineReading* alone =
-                    maybeMisreadKorean(w, *english)
-                        ? wordsReadAlone(readings.get(pieceProbe(i, own, w)),
-                                         readings.get(pieceProbe(i, latin->probe, w)))
-                        : nullptr;
-                if (!alone) {
-                    words.push_back(w);
+                if (const LineReading* a = alone(i, w, *english)) {
+                    words.insert(words.end(), a->words.begin(), a->words.end());
+                    hangul = hangul || readsAsScript(Script::korean, a->text());
                     continue;
                 }
-                words.insert(words.end(), alone->words.begin(), alone->words.end());
-                hangul = hangul || readsAsScript(Script::korean, alone->text());
+                const std::optional<WordReading> joined =
+                    unread(i, w, *english) ? particleWord(readings, i, eng, own, w, syllable)
+                                           : std::nullopt;
+                words.push_back(joined ? *joined : w);
+                hangul = hangul || joined;
             }
             pick.reading.words = std::move(words);
             if (hangul && pick.script->script != Script::korean)

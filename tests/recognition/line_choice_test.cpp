@@ -372,8 +372,9 @@ TEST(LineChoiceTest, ChoosesEachLinesScriptFormAndLanguage) {
          {"Google 계정으로 로그인", "USB 장치 꺼내기", "Google계정으로"}},
         {"Korean words English beside the Korean model read as Latin nonsense are read on their "
          "own by the Korean model, where English reads no sure Latin word; Latin letters the "
-         "Korean model reads as signs beside Hangul are not taken",
-         3,
+         "Korean model reads as signs beside Hangul are not taken: a Latin word with a particle "
+         "is read in two pieces, the Latin word by English and the particle by the Korean model",
+         4,
          {{0, "eng", "Git@94 AG!@57 7|=@48 27@0", 0},
           {0, "kor+eng", "Git@94 AG!@57 기록@97 보기@97", 0},
           {0, "kor", "61【커및@42 기록@97 보기@97", 0},
@@ -385,8 +386,14 @@ TEST(LineChoiceTest, ChoosesEachLinesScriptFormAndLanguage) {
           {1, "kor", "줌", 95, 2, 42},
           {2, "eng", "PDF&@84 LHStLy7]---@22", 0},
           {2, "kor+eng", "PDF&@84 내보내기…@93", 0},
-          {2, "kor", "『마로", 91, 2, 42}},
-         {"Git 커밋 기록 보기", "Zoom 안 함", "PDF& 내보내기…"}},
+          {2, "kor", "『마로", 91, 2, 42},
+          {2, "eng", "PDF", 97, 2, 30},
+          {2, "kor", "로", 90, 30, 42},
+          {3, "eng", "PDF@0 LHS@22", 0},
+          {3, "kor+eng", "『매로@77 내보내기…@93", 0},
+          {3, "eng", "PDF", 95, 2, 20},
+          {3, "kor", "로", 93, 20, 32}},
+         {"Git 커밋 기록 보기", "Zoom 안 함", "PDF로 내보내기…", "PDF로 내보내기…"}},
         {"a line of a mostly Korean capture read as a Latin word and nonsense is Korean where "
          "the Korean model alone reads the nonsense as a Korean word",
          3,

@@ -324,9 +324,9 @@ class TesseractLineReader final : public LineReader {
         p.rect = {std::max(line.rect.left, left + padding_), line.rect.top,
                   std::min(line.rect.right, right + padding_), line.rect.bottom};
         if (p.rect.right <= p.rect.left) return p;
-        p.image =
-            lineImage(prepared_.image, p.rect, kLineMargin, kLinePadding, prepared_.background);
-        p.offset = std::max(0, p.rect.left - kLineMargin) - kLinePadding - padding_;
+        // Exactly the columns asked for: ink of the letters beside them reads as signs.
+        p.image = lineImage(prepared_.image, p.rect, 0, kLinePadding, prepared_.background);
+        p.offset = p.rect.left - kLinePadding - padding_;
         return p;
     }
 
