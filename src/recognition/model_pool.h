@@ -9,7 +9,8 @@
 // `idleRelease` are destroyed, except one copy of the shared one, so an idle program stays
 // small.
 //
-// With a memory budget, loading a model first asks the least recently used others to go until
+// With a memory budget, a further copy of the shared model is made only where it fits beside
+// the loaded models, and loading a model first asks the least recently used others to go until
 // the loaded ones fit: a model that a running or queued job needs and the last copy of the
 // shared one never go (the budget is exceeded rather than a job delayed), and a job for a
 // model that went loads it again. Each model is destroyed by its own worker, between jobs.
@@ -156,7 +157,11 @@ class ModelPool {
         if (name == options_.shared) {
             std::size_t holders = 0;
             for (const auto& w : workers_) holders += holdsShared(*w);
-            const bool newCopy = options_.sharedCopies == 0 || holders < options_.sharedCopies;
+            // Another copy only saves waiting: it is made where it fits beside the loaded
+            // models, never by sending one of them away (which another job would load again).
+            const bool newCopy =
+                holders == 0 || ((options_.sharedCopies == 0 || holders < options_.sharedCopies) &&
+                                 fits(sizeOf(name)));
             std::size_t best = workers_.size();
             for (std::size_t i = 0; i < workers_.size(); ++i) {
                 const bool holds = holdsShared(*workers_[i]);
@@ -178,11 +183,19 @@ class ModelPool {
         return best;
     }
 
+    std::size_t sizeOf(const std::string& name) const {
+        return options_.size ? options_.size(name) : 0;
+    }
+
+    bool fits(std::size_t size) const {
+        return options_.budget == 0 || committed_ + size <= options_.budget;
+    }
+
     // Asks the least recently used models that no job needs to go until `size` more fits.
     void makeRoom(std::size_t size) {
         if (options_.budget == 0) return;
         bool asked = false;
-        while (committed_ + size > options_.budget) {
+        while (!fits(size)) {
             Entry* victim = nullptr;
             for (std::size_t i = 0; i < workers_.size(); ++i) {
                 Worker& w = *workers_[i];
@@ -282,7 +295,7 @@ class ModelPool {
             committed_ += it->second.size;
         }
         if (it == me.models.end()) {
-            const std::size_t size = options_.size ? options_.size(task.name) : 0;
+            const std::size_t size = sizeOf(task.name);
             makeRoom(size);
             destroyLeaving(index, lock);
             committed_ += size;  // held for the model while it loads

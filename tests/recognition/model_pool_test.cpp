@@ -272,6 +272,63 @@ TEST(ModelPoolTest, TheSharedModelIsCopiedOntoAtMostItsCopiesWorkers) {
     }
 }
 
+// English, a and b are loaded, and English is busy when another English job comes while a
+// worker is free. A second copy is made only where the budget has room beside the three;
+// otherwise the job waits for the busy copy and nothing is sent away.
+TEST(ModelPoolTest, AnotherCopyOfTheSharedModelIsMadeOnlyWhereItFits) {
+    struct Case {
+        std::size_t budget;
+        int englishLoads;
+        int loadsOfA;  // a is the least recently used, the one a copy would send away
+    };
+    for (const Case& k : {Case{30, 1, 1}, Case{40, 2, 1}}) {
+        Counters c;
+        std::mutex gate;
+        std::unique_lock hold(gate);
+        Done started, done;
+        {
+            // Three workers: whichever took a and b, one is left that never ran a job.
+            ModelPool<ThreadBoundModel>::Options o = budgeted(3);
+            o.budget = k.budget;
+            o.sharedCopies = 2;
+            ModelPool<ThreadBoundModel> pool(loader(c), o);
+            int jobs = 0;
+            auto job = [&](bool held) {
+                return [&, held](ThreadBoundModel* m, const std::string&) {
+                    ASSERT_NE(m, nullptr);
+                    m->use();
+                    if (held) {
+                        started.report();
+                        std::lock_guard wait(gate);
+                    }
+                    done.report();
+                };
+            };
+            for (const char* name : {"eng", "a", "b"}) {
+                pool.submit(name, job(false));
+                done.waitFor(++jobs);
+            }
+            pool.submit("eng", job(true));
+            started.waitFor(1);
+            pool.submit("eng", job(false));
+            if (k.englishLoads == 2) done.waitFor(jobs + 1);  // read by the new copy meanwhile
+            hold.unlock();
+            jobs += 2;
+            done.waitFor(jobs);
+            for (const char* name : {"a", "b"}) {
+                pool.submit(name, job(false));
+                done.waitFor(++jobs);
+            }
+            EXPECT_LE(pool.loadedSize(), k.budget);
+        }
+        EXPECT_EQ(c.loadsOfName("eng"), k.englishLoads) << "budget " << k.budget;
+        EXPECT_EQ(c.loadsOfName("a"), k.loadsOfA) << "budget " << k.budget;
+        EXPECT_EQ(c.loadsOfName("b"), 1) << "budget " << k.budget;
+        EXPECT_EQ(c.wrongThread, 0);
+        EXPECT_EQ(c.alive, 0);
+    }
+}
+
 TEST(ModelPoolTest, DestructionAnswersQueuedJobsWithoutAModelAndJoins) {
     Counters c;
     std::atomic<int> withModel = 0, without = 0;
