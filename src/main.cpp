@@ -4,8 +4,6 @@
 #include <QIcon>
 #include <QSystemTrayIcon>
 
-#include <malloc.h>
-
 #include <cstdio>
 
 #include "adapters/canberra/canberra_sound.h"
@@ -43,6 +41,7 @@
 #include "adapters/x11/tray_look_x11.h"
 #include "adapters/x11/window_state_x11.h"
 #include "app/app_delegate.h"
+#include "capture/heap_settings.h"
 #include "capture/ocr_service.h"
 #include "capture/openmp_thread_limit.h"
 #include "capture/screen_capture.h"
@@ -100,10 +99,7 @@ int main(int argc, char** argv) {
     // Tesseract's OpenMP sections must be single-threaded from process start; this re-executes
     // the program once with the limit set when it is missing.
     ensureSingleOpenMPThread(argc, argv);
-    // A fixed mmap threshold: large blocks (the frozen screen pictures, Tesseract's buffers) are
-    // always mapped and given back when freed. glibc's adaptive threshold would keep them in the
-    // heap after the first capture and the resident size would climb by tens of megabytes.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    useRecognitionHeapSettings();
 
     // Options are read before Qt starts, so that --help and mistakes need no display.
     QStringList arguments;

@@ -17,6 +17,7 @@
 #include "adapters/qt/qt_image.h"
 #include "adapters/qt/qt_main_queue.h"
 #include "adapters/tesseract/tesseract_engine.h"
+#include "capture/heap_settings.h"
 #include "capture/ocr_service.h"
 #include "capture/openmp_thread_limit.h"
 #include "capture/worker_thread_queue.h"
@@ -69,6 +70,8 @@ struct Run {
 
 int main(int argc, char** argv) {
     quillet::ensureSingleOpenMPThread(argc, argv);
+    // The same heap as the program's, so that what this tool measures is what the program takes.
+    quillet::useRecognitionHeapSettings();
     // A GUI application without a display: Qt's SVG reader needs one for the fonts of text
     // elements, and nothing here is ever shown.
     qputenv("QT_QPA_PLATFORM", "offscreen");
