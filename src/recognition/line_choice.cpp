@@ -115,6 +115,24 @@ const ScriptModels* find(const std::vector<ScriptModels>& scripts, Script script
     return nullptr;
 }
 
+bool eastAsian(Script s) { return isHan(s) || s == Script::japanese || s == Script::korean; }
+
+bool hasEastAsianCharacters(const std::string& text) {
+    for (char32_t c : codePoints(text)) {
+        const Writing w = writingOf(c);
+        if (w == Writing::han || w == Writing::kana || w == Writing::hangul) return true;
+    }
+    return false;
+}
+
+// The model that tells whether a line may be Chinese, Japanese or Korean: the first Chinese
+// one, else the Japanese one (both read every East Asian script's characters as their own).
+const ScriptModels* eastAsianGate(const std::vector<ScriptModels>& scripts) {
+    for (const auto& s : scripts)
+        if (isHan(s.script)) return &s;
+    return find(scripts, Script::japanese);
+}
+
 // Han's two forms count as one script when lines vote.
 int family(Script s) {
     return isHan(s) ? static_cast<int>(Script::hanSimplified) : static_cast<int>(s);
@@ -636,7 +654,13 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     }
     readings.fetch(probes);
 
-    // Every other script on the doubtful lines.
+    // Every other script on the doubtful lines. A Chinese model reads Japanese and Korean
+    // characters as Chinese ones too, and Latin, Cyrillic and Arabic lines as Latin letters
+    // (it has them): the other East Asian models read only the lines it read with East Asian
+    // characters.
+    const ScriptModels* gate = eastAsianGate(scripts);
+    auto gated = [&](const ScriptModels& s) { return gate && &s != gate && eastAsian(s.script); };
+    std::vector<std::size_t> probed;
     probes.clear();
     for (std::size_t i = 0; i < lines; ++i) {
         if (!doubtful[i]) continue;
@@ -644,8 +668,17 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
             const LineReading* english = readings.get(i, latinScript->probe);
             if (english && sure(*english, Script::latin)) continue;
         }
+        probed.push_back(i);
         for (const auto& s : scripts)
-            if (&s != guess) probes.push_back({i, s.probe});
+            if (&s != guess && !gated(s)) probes.push_back({i, s.probe});
+    }
+    readings.fetch(probes);
+    probes.clear();
+    for (std::size_t i : probed) {
+        const LineReading* r = readings.get(i, gate ? gate->probe : ModelSet());
+        if (r && !hasEastAsianCharacters(r->text())) continue;
+        for (const auto& s : scripts)
+            if (&s != guess && gated(s)) probes.push_back({i, s.probe});
     }
     readings.fetch(probes);
     if (cancellation.cancelled()) return {};

@@ -525,6 +525,30 @@ TEST(LineChoiceTest, FirstGuessSavesWorkButNeverDecides) {
     }
 }
 
+// A Chinese model reads Japanese and Korean characters as Chinese ones, and other lines as
+// Latin letters: a doubtful line it reads without any East Asian character is not read by the
+// other East Asian models, one it reads with them is, and the right one wins.
+TEST(LineChoiceTest, OtherEastAsianModelsReadOnlyLinesTheChineseModelReadsAsEastAsian) {
+    TableReader reader({{0, "eng", "Modo sin conexion@55", 0},
+                        {0, "chi_sim+eng", "Modo sin conexion", 40},
+                        {0, "rus+eng", "Modo sin conexion", 50},
+                        {0, "ara+eng", "Modo sin conexion", 45},
+                        {1, "eng", "Bluetooth@95 A7|@30", 0},
+                        {1, "chi_sim+eng", "Bluetooth@94 疆@35", 0},
+                        {1, "kor+eng", "Bluetooth@95 켜기@90", 0},
+                        {1, "jpn+eng", "Bluetooth@94 殳@33", 0}});
+    RecognitionPlan plan = allScripts();
+    plan.latinLanguages.clear();
+    EXPECT_EQ(texts(chooseLines(reader, {2, 400, {}}, plan)),
+              (std::vector<std::string>{"Modo sin conexion", "Bluetooth 켜기"}));
+    for (const auto& p : reader.asked) {
+        if (p.line != 0) continue;
+        EXPECT_NE(p.models, "chi_tra+eng");
+        EXPECT_NE(p.models, "jpn+eng");
+        EXPECT_NE(p.models, "kor+eng");
+    }
+}
+
 // After a Cyrillic capture, Latin lines that Cyrillic's models (English beside them) read
 // surely as Latin go to English alone, not to every script.
 TEST(LineChoiceTest, LatinLinesAfterAnotherScriptAreReadByEnglishOnly) {
