@@ -11,6 +11,7 @@
 
 #include "recognition/latin_language_hint.h"
 #include "recognition/text_script.h"
+#include "recognition/unread_marks.h"
 
 namespace quillet {
 
@@ -613,6 +614,14 @@ bool readsMarksSurer(const LineReading& plain, const LineReading& accented) {
     return false;
 }
 
+// A word of three Latin letters or more and nothing else.
+bool plainLetters(const std::string& word) {
+    const std::u32string cps = codePoints(word);
+    return cps.size() >= 3 && std::all_of(cps.begin(), cps.end(), [](char32_t c) {
+               return writingOf(c) == Writing::latin;
+           });
+}
+
 bool isSpeck(const LineReading& r) {
     float bestWord = 0;
     std::size_t letters = 0;
@@ -967,24 +976,42 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         if (p.valid() && p.script->script == Script::arabic) inReadingOrder(p.reading);
 
     // The accented Latin language: named by function words, else tried on the most doubtful
-    // Latin line.
+    // Latin line whose ink shows marks its reading lacks. Where every line's reading accounts
+    // for its marks, no accented model can add any.
     if (latin && !plan.latinLanguages.empty()) {
+        auto unreadMarks = [&](std::size_t i) {
+            return i >= crop.marks.size() || !crop.marks[i] ||
+                   hasUnreadMarks(picks[i].reading, *crop.marks[i],
+                                  picks[i].models == latin->probe);
+        };
+        // The ink cannot show a mark that touches its letter (small text): a word of letters
+        // that English was unsure of may be an accented one too.
+        auto unsureWord = [&](std::size_t i) {
+            return std::any_of(picks[i].reading.words.begin(), picks[i].reading.words.end(),
+                               [](const WordReading& w) {
+                                   return w.confidence < kSureWord && plainLetters(w.text);
+                               });
+        };
         std::vector<std::size_t> latinLines;
         std::string text;
-        std::size_t worst = lines;
+        std::size_t marked = lines, unsure = lines;
+        auto lessSure = [&](std::size_t i, std::size_t than) {
+            return than == lines || picks[i].reading.worstWord() < picks[than].reading.worstWord();
+        };
         for (std::size_t i = 0; i < lines; ++i) {
             if (!picks[i].valid() || picks[i].script->script != Script::latin) continue;
             latinLines.push_back(i);
             text += picks[i].reading.text() + "\n";
-            if (worst == lines || picks[i].reading.worstWord() < picks[worst].reading.worstWord())
-                worst = i;
+            if (unreadMarks(i) && lessSure(i, marked)) marked = i;
+            if (unsureWord(i) && lessSure(i, unsure)) unsure = i;
         }
+        const std::size_t worst = marked < lines ? marked : unsure;
         std::optional<std::string> language;
         const LatinHint hint = leadingLatinModels(text, plan.latinLanguages);
         const auto& hinted = hint.models;
         if (hinted.size() == 1 && hint.hits >= kTellingHits) {
             language = hinted.front();
-        } else if (hinted.size() > 1) {
+        } else if (hinted.size() > 1 && worst < lines) {
             // Languages that share their function words ("para", "de") read every Latin line;
             // the one that reads them most confidently wins.
             probes.clear();
@@ -1011,12 +1038,18 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
             readings.fetch(probes);
             // A model wins that reads the line more confidently, or that reads one of its words
             // with marks surely where English was unsure of that word without them.
+            // So does one whose reading accounts for the marks the line's ink shows and English's
+            // did not, about as confidently.
             const LineReading& plain = picks[worst].reading;
+            const std::optional<LineMarks>* ink =
+                worst < crop.marks.size() ? &crop.marks[worst] : nullptr;
             float bestConfidence = -1;
             for (const auto& l : plan.latinLanguages) {
                 const LineReading* r = readings.get(worst, l);
                 if (!r || !readsAsScript(Script::latin, r->text())) continue;
-                const bool better = r->confidence() > plain.confidence() + kAccentLead;
+                const bool better = r->confidence() > plain.confidence() + kAccentLead ||
+                                    (ink && *ink && !hasUnreadMarks(*r, **ink, false) &&
+                                     r->confidence() >= plain.confidence() - kAccentSlack);
                 // The language a function word named leads the others by as much.
                 const bool named = std::find(hinted.begin(), hinted.end(), l) != hinted.end();
                 const float score = r->confidence() + (named ? kAccentLead : 0);

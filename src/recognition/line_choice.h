@@ -13,10 +13,12 @@
 // accented language their function words (or, without any, the most doubtful line) point to.
 // Last, characters that are a window border at the crop's edge and specks are dropped.
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "capture/cancellation.h"
+#include "capture/line_marks.h"
 #include "recognition/line_reader.h"
 #include "recognition/script.h"
 
@@ -52,6 +54,9 @@ struct CropLines {
     int width = 0;  // of the crop, in the columns words are placed in
     // Lines the crop's top or bottom edge may have cut (see possiblyCut); empty when none.
     std::vector<bool> atEdge;
+    // The marks of each line's ink (see findLineMarks); nothing for a line, or no list, where
+    // they are not known.
+    std::vector<std::optional<LineMarks>> marks;
 };
 
 // Chooses and reads the lines of a crop. Lines with nothing worth delivering (specks, lines

@@ -98,6 +98,8 @@ struct Case {
     std::vector<std::string> expected;
     std::vector<bool> atEdge = {};
     std::vector<std::string> latinLanguages = {"fra", "deu", "tur"};
+    // The ink's marks of each line; none: not known.
+    std::vector<std::optional<LineMarks>> marks = {};
 };
 
 TEST(LineChoiceTest, ChoosesEachLinesScriptFormAndLanguage) {
@@ -457,13 +459,29 @@ TEST(LineChoiceTest, ChoosesEachLinesScriptFormAndLanguage) {
           {1, "chi_sim+eng", "打开文件", 93},
           {1, "chi_tra+eng", "打開文件", 80}},
          {"Open recent files", "打开文件"}},
+        {"ink without marks English missed: no accented model is tried",
+         1,
+         {{0, "eng", "Recent Documents", 90}, {0, "fra", "Récent Documents", 96}},
+         {"Recent Documents"},
+         {},
+         {"fra", "deu", "tur"},
+         {LineMarks{20, {}, {}}}},
+        {"the accented reading that accounts for the ink's marks wins at English's confidence",
+         1,
+         {{0, "eng", "Configurar pagina", 96},
+          {0, "spa", "Configurar página", 96},
+          {0, "deu", "Configurar pägina", 93}},
+         {"Configurar página"},
+         {},
+         {"spa", "deu"},
+         {LineMarks{20, {{68, 72}, {123, 127}, {145, 149}}, {}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.situation);
         TableReader reader(c.table);
         RecognitionPlan plan = allScripts();
         plan.latinLanguages = c.latinLanguages;
-        EXPECT_EQ(texts(chooseLines(reader, {c.lines, 400, c.atEdge}, plan)), c.expected);
+        EXPECT_EQ(texts(chooseLines(reader, {c.lines, 400, c.atEdge, c.marks}, plan)), c.expected);
     }
 }
 
@@ -495,7 +513,7 @@ TEST(LineChoiceTest, ABarApartAtTheEdgeIsABorderALetterCloseByIsNot) {
         SCOPED_TRACE(c.situation);
         Placed reader;
         reader.line.words = c.words;
-        EXPECT_EQ(texts(chooseLines(reader, {1, 400, {}}, allScripts())),
+        EXPECT_EQ(texts(chooseLines(reader, {1, 400, {}, {}}, allScripts())),
                   std::vector<std::string>{c.expected});
     }
 }
@@ -510,7 +528,7 @@ TEST(LineChoiceTest, FirstGuessSavesWorkButNeverDecides) {
     for (Script guess : {Script::latin, Script::cyrillic, Script::arabic, Script::korean}) {
         SCOPED_TRACE(static_cast<int>(guess));
         TableReader reader(table);
-        EXPECT_EQ(texts(chooseLines(reader, {2, 400, {}}, allScripts(guess))),
+        EXPECT_EQ(texts(chooseLines(reader, {2, 400, {}, {}}, allScripts(guess))),
                   (std::vector<std::string>{"Привет", "Настройки"}));
         std::set<ProbeKey> seen;
         for (const auto& p : reader.asked)
@@ -539,7 +557,7 @@ TEST(LineChoiceTest, OtherEastAsianModelsReadOnlyLinesTheChineseModelReadsAsEast
                         {1, "jpn+eng", "Bluetooth@94 殳@33", 0}});
     RecognitionPlan plan = allScripts();
     plan.latinLanguages.clear();
-    EXPECT_EQ(texts(chooseLines(reader, {2, 400, {}}, plan)),
+    EXPECT_EQ(texts(chooseLines(reader, {2, 400, {}, {}}, plan)),
               (std::vector<std::string>{"Modo sin conexion", "Bluetooth 켜기"}));
     for (const auto& p : reader.asked) {
         if (p.line != 0) continue;
@@ -558,7 +576,7 @@ TEST(LineChoiceTest, LatinLinesAfterAnotherScriptAreReadByEnglishOnly) {
                         {1, "eng", "Setting up nginx", 94}});
     RecognitionPlan plan = allScripts(Script::cyrillic);
     plan.latinLanguages.clear();
-    EXPECT_EQ(texts(chooseLines(reader, {2, 400, {}}, plan)),
+    EXPECT_EQ(texts(chooseLines(reader, {2, 400, {}, {}}, plan)),
               (std::vector<std::string>{"Downloaded 14 packages", "Setting up nginx"}));
     for (const auto& p : reader.asked)
         EXPECT_TRUE(p.models == "rus+eng" || p.models == "eng") << p.models;
@@ -585,7 +603,7 @@ TEST(LineChoiceTest, LatinLinesCyrillicModelsReadAsCyrillicAfterACyrillicCapture
         TableReader reader(c.table);
         RecognitionPlan plan = allScripts(Script::cyrillic);
         plan.latinLanguages.clear();
-        EXPECT_EQ(texts(chooseLines(reader, {c.lines, 400, {}}, plan)), c.expected);
+        EXPECT_EQ(texts(chooseLines(reader, {c.lines, 400, {}, {}}, plan)), c.expected);
     }
 }
 
@@ -606,7 +624,7 @@ TEST(LineChoiceTest, CancelledChoiceDeliversNothingAndStopsReading) {
     };
     CancellationToken token;
     CancellingReader reader(token);
-    EXPECT_TRUE(chooseLines(reader, {3, 400, {}}, allScripts(), token).empty());
+    EXPECT_TRUE(chooseLines(reader, {3, 400, {}, {}}, allScripts(), token).empty());
     EXPECT_EQ(reader.rounds, 1);
 }
 

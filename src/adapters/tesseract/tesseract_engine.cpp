@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "capture/line_marks.h"
 #include "capture/quote_shape.h"
 #include "capture/screen_text_image.h"
 #include "capture/tessdata_languages.h"
@@ -264,9 +265,19 @@ class TesseractLineReader final : public LineReader {
             line.image = lineImage(prepared.image, line.rect, kLineMargin, kLinePadding,
                                    prepared.background);
             line.offset = std::max(0, l.left - kLineMargin) - kLinePadding - options.padding;
+            std::optional<LineMarks> marks = findLineMarks(line.image, threshold, kLinePadding,
+                                                           line.image.height - kLinePadding);
+            if (marks) {
+                for (auto& s : marks->above) s = {s.left + line.offset, s.right + line.offset};
+                for (auto& s : marks->below) s = {s.left + line.offset, s.right + line.offset};
+            }
+            marks_.push_back(std::move(marks));
             lines_.push_back(std::move(line));
         }
     }
+
+    // The marks of each line's ink, in the crop's columns.
+    const std::vector<std::optional<LineMarks>>& marks() const { return marks_; }
 
     std::vector<std::optional<LineReading>> read(const std::vector<LineProbe>& probes) override {
         std::vector<std::optional<LineReading>> out(probes.size());
@@ -337,6 +348,7 @@ class TesseractLineReader final : public LineReader {
     const int padding_;
     const CancellationToken& cancellation_;
     std::vector<Line> lines_;
+    std::vector<std::optional<LineMarks>> marks_;
 };
 
 namespace {
@@ -466,10 +478,13 @@ std::optional<EngineError> TesseractEngine::perform(const RecognitionRequest& re
     std::vector<int> ink = rowInk(prepared.image, threshold);
     ink.erase(ink.begin(), ink.begin() + std::min<std::ptrdiff_t>(pad, ink.size()));
     std::vector<LineBox> lines = textLines(std::move(boxes), prepared.image.height - 2 * pad, ink);
-    const CropLines crop{lines.size(), prepared.image.width - 2 * pad,
-                         possiblyCut(lines, prepared.image.height - 2 * pad)};
+    CropLines crop{lines.size(),
+                   prepared.image.width - 2 * pad,
+                   possiblyCut(lines, prepared.image.height - 2 * pad),
+                   {}};
     for (auto& l : lines) l = {l.left + pad, l.top + pad, l.right + pad, l.bottom + pad};
     TesseractLineReader reader(pool_->models_, options, prepared, lines, request.cancellation);
+    crop.marks = reader.marks();
     const std::vector<ChosenLine> chosen = chooseLines(reader, crop, plan, request.cancellation);
     if (request.cancellation.cancelled()) return std::nullopt;
     if (!chosen.empty()) lastScript_ = mainScript(chosen);

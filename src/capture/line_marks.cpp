@@ -1,0 +1,117 @@
+#include "capture/line_marks.h"
+
+#include <algorithm>
+
+namespace quillet {
+
+namespace {
+
+struct Piece {
+    int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+    int area = 0;
+    int height() const { return bottom - top; }
+};
+
+// Pieces smaller than this many pixels are specks, not marks.
+constexpr int kSpeckArea = 3;
+// A piece at least this share of the tallest one's height is a letter's body.
+constexpr double kBodyShare = 0.4;
+// Letters it takes to tell a line's x-height and baseline.
+constexpr std::size_t kFewestLetters = 2;
+// Ink this share of the x-height below the baseline reaches below it.
+constexpr double kBelowReach = 0.15;
+// A mark above the letters is at most this share of the x-height high.
+constexpr double kMarkHeight = 0.7;
+
+// The 8-connected pieces of ink of rows [top, bottom).
+std::vector<Piece> piecesOfInk(const GreyImage& image, int threshold, int top, int bottom) {
+    const int w = image.width;
+    auto ink = [&](int x, int y) { return image.at(x, y) < threshold; };
+    std::vector<char> seen(static_cast<std::size_t>(w) * image.height, 0);
+    std::vector<Piece> pieces;
+    std::vector<std::pair<int, int>> stack;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * w + x;
+            if (seen[at] || !ink(x, y)) continue;
+            Piece p{x, y, x + 1, y + 1, 0};
+            seen[at] = 1;
+            stack.push_back({x, y});
+            while (!stack.empty()) {
+                const auto [cx, cy] = stack.back();
+                stack.pop_back();
+                ++p.area;
+                p.left = std::min(p.left, cx);
+                p.right = std::max(p.right, cx + 1);
+                p.top = std::min(p.top, cy);
+                p.bottom = std::max(p.bottom, cy + 1);
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = cx + dx, ny = cy + dy;
+                        if (nx < 0 || nx >= w || ny < top || ny >= bottom) continue;
+                        const std::size_t n = static_cast<std::size_t>(ny) * w + nx;
+                        if (seen[n] || !ink(nx, ny)) continue;
+                        seen[n] = 1;
+                        stack.push_back({nx, ny});
+                    }
+                }
+            }
+            if (p.area >= kSpeckArea) pieces.push_back(p);
+        }
+    }
+    return pieces;
+}
+
+int median(std::vector<int> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+std::optional<LineMarks> findLineMarks(const GreyImage& image, int threshold, int top, int bottom) {
+    top = std::clamp(top, 0, image.height);
+    bottom = std::clamp(bottom, top, image.height);
+    std::vector<Piece> pieces = piecesOfInk(image, threshold, top, bottom);
+    // Pieces cut by the rows' ends belong to the lines above and below.
+    std::erase_if(pieces, [&](const Piece& p) { return p.top == top || p.bottom == bottom; });
+    int tallest = 0;
+    for (const auto& p : pieces) tallest = std::max(tallest, p.height());
+    std::vector<int> tops, bottoms;
+    for (const auto& p : pieces) {
+        if (p.height() < tallest * kBodyShare) continue;
+        tops.push_back(p.top);
+        bottoms.push_back(p.bottom);
+    }
+    if (tops.size() < kFewestLetters) return std::nullopt;
+    // Most letters sit on the baseline, and most are lowercase letters without ascenders.
+    const int xTop = median(tops), baseline = median(bottoms);
+    const int xHeight = baseline - xTop;
+    if (xHeight <= 0) return std::nullopt;
+
+    LineMarks marks;
+    marks.xHeight = xHeight;
+    std::sort(pieces.begin(), pieces.end(),
+              [](const Piece& a, const Piece& b) { return a.left < b.left; });
+    std::vector<char> deep(static_cast<std::size_t>(image.width), 0);
+    const int reach = baseline + std::max(2, static_cast<int>(xHeight * kBelowReach));
+    for (const auto& p : pieces) {
+        if (p.bottom <= xTop && p.height() <= xHeight * kMarkHeight)
+            marks.above.push_back({p.left, p.right});
+        if (p.bottom > reach)
+            for (int x = p.left; x < p.right; ++x) {
+                for (int y = std::max(reach, p.top); y < p.bottom && !deep[x]; ++y)
+                    deep[x] = image.at(x, y) < threshold;
+            }
+    }
+    for (int x = 0; x < image.width; ++x) {
+        if (!deep[x]) continue;
+        if (!marks.below.empty() && marks.below.back().right == x)
+            ++marks.below.back().right;
+        else
+            marks.below.push_back({x, x + 1});
+    }
+    return marks;
+}
+
+}  // namespace quillet

@@ -1,0 +1,109 @@
+#include "recognition/unread_marks.h"
+
+#include <string_view>
+
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include "recognition/text_script.h"
+
+namespace quillet {
+
+namespace {
+
+// Combining classes of marks above and below a letter.
+constexpr int kAbove = 230;
+constexpr int kBelow = 220;
+constexpr int kAttachedBelow = 202;
+// The dot of an i or a j is at most this share of the x-height wide.
+constexpr double kDotWidth = 0.4;
+
+struct Expected {
+    int fewest = 0;  // pieces above the x-height the characters must have
+    int most = 0;    // and may have
+    bool reachesBelow = false;
+    bool marked = false;  // a letter with a mark
+    bool quoted = false;  // a quote, apostrophe or other sign that may stand above
+};
+
+// Characters that may lie above the lowercase letters or reach below the baseline.
+constexpr std::u32string_view kMaybeAboveOnce = U"'’‘`´^°*~®¹²³";
+constexpr std::u32string_view kMaybeAboveTwice = U"\"“”™";
+constexpr std::u32string_view kBelowBaseline = U"gjpqyQJ,;()[]{}|/\\@$_µ„‚";
+
+int piecesOf(char32_t mark) { return mark == 0x0308 || mark == 0x030B ? 2 : 1; }
+
+// A character and its marks (canonical decomposition); the character alone when ICU fails.
+std::u32string decomposed(char32_t c) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status)) return std::u32string(1, c);
+    icu::UnicodeString d;
+    nfd->normalize(icu::UnicodeString(static_cast<UChar32>(c)), d, status);
+    std::string utf8;
+    d.toUTF8String(utf8);
+    std::u32string out = codePoints(utf8);
+    return U_SUCCESS(status) && !out.empty() ? out : std::u32string(1, c);
+}
+
+Expected expectedOf(const std::string& word) {
+    Expected e;
+    char32_t previous = 0;
+    for (char32_t c : codePoints(word)) {
+        const std::u32string decomposed = quillet::decomposed(c);
+        const char32_t base = decomposed.front();
+        int above = 0;
+        for (std::size_t k = 1; k < decomposed.size(); ++k) {
+            const int cc = u_getCombiningClass(static_cast<UChar32>(decomposed[k]));
+            if (cc == kAbove) above += piecesOf(decomposed[k]);
+            if (cc == kBelow || cc == kAttachedBelow) e.reachesBelow = true;
+            e.marked = true;
+        }
+        // A mark on i or j takes the place of its dot; after an f, a ligature may join the dot
+        // to the f.
+        const bool dotted = above == 0 && (base == U'i' || base == U'j');
+        if (dotted) above = 1;
+        e.fewest += dotted && previous == U'f' ? 0 : above;
+        e.most += above;
+        const bool onceAbove = kMaybeAboveOnce.find(base) != std::u32string_view::npos;
+        const bool twiceAbove = kMaybeAboveTwice.find(base) != std::u32string_view::npos;
+        e.most += onceAbove ? 1 : twiceAbove ? 2 : 0;
+        e.quoted = e.quoted || onceAbove || twiceAbove;
+        previous = base;
+        if (kBelowBaseline.find(base) != std::u32string_view::npos) e.reachesBelow = true;
+        // Letters of other scripts and symbols: nothing is known of their ink.
+        if (writingOf(base) != Writing::latin && writingOf(base) != Writing::none) {
+            e.most = 1 << 20;
+            e.reachesBelow = true;
+        }
+    }
+    return e;
+}
+
+}  // namespace
+
+bool hasUnreadMarks(const LineReading& reading, const LineMarks& marks, bool guessedMarks) {
+    for (const auto& w : reading.words) {
+        const Expected e = expectedOf(w.text);
+        if (guessedMarks && e.marked) return true;
+        int above = 0;
+        for (const auto& s : marks.above) {
+            const int centre = (s.left + s.right) / 2;
+            if (centre < w.left || centre >= w.right) continue;
+            ++above;
+            // Above a word of plain letters only the dots of i and j stand, and they are
+            // narrow: a wide piece is a diaeresis whose dots ran together, or another mark.
+            if (!e.marked && !e.quoted && s.right - s.left > marks.xHeight * kDotWidth) return true;
+        }
+        if (above < e.fewest || above > e.most) return true;
+        if (e.reachesBelow) continue;
+        // The word's own middle: its box may take in a neighbour's edge.
+        const int inset = (w.right - w.left) / 10;
+        for (const auto& s : marks.below)
+            if (s.right > w.left + inset && s.left < w.right - inset) return true;
+    }
+    return false;
+}
+
+}  // namespace quillet
