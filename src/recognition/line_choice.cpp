@@ -486,6 +486,15 @@ bool sureKorean(const LineReading& r) {
            std::all_of(r.words.begin(), r.words.end(), cleanKorean);
 }
 
+// Whether the reading holds a clean Korean word of two syllables or more, read surely.
+bool hasSureKoreanWord(const LineReading& r) {
+    return std::any_of(r.words.begin(), r.words.end(), [](const WordReading& w) {
+        int syllables = 0;
+        for (char32_t c : codePoints(w.text)) syllables += writingOf(c) == Writing::hangul;
+        return syllables >= 2 && w.confidence >= kLatinWordSure && cleanKorean(w);
+    });
+}
+
 // The columns a Hangul syllable takes in the line, from its clean Korean words; 0 without.
 int syllableWidth(const LineReading& r) {
     int columns = 0, syllables = 0;
@@ -708,6 +717,18 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     if (majority)
         for (std::size_t i = 0; i < lines; ++i)
             if (doubtful[i]) picks[i] = best(readings, i, scripts, plan.latinLanguages, majority);
+
+    // Where most lines are Korean, a line the Korean models read with a sure Korean word is
+    // Korean, however unsurely they read the Latin words beside it ("Firefox로 보내기" read as
+    // "Firefox@0 보내기@96" lost to Chinese nonsense): its foreign words are read again below.
+    if (const ScriptModels* korean = find(scripts, Script::korean);
+        korean && majority && *majority == family(Script::korean))
+        for (std::size_t i = 0; i < lines; ++i) {
+            const LineReading* r = readings.get(i, korean->probe);
+            if (doubtful[i] && picks[i].valid() && picks[i].script != korean && r &&
+                inScript(*r, Script::korean) && hasSureKoreanWord(*r))
+                picks[i] = {korean, *r, korean->probe};
+        }
 
     // English beside a script's model reads some lines of that script as Latin nonsense, and
     // the other readings are no better: where most lines are in a script unlike Latin, its

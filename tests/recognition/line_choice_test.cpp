@@ -408,6 +408,17 @@ TEST(LineChoiceTest, ChoosesEachLinesScriptFormAndLanguage) {
           {2, "eng", "2B 2A", 30},
           {2, "kor+eng", "회의 참가", 96}},
          {"계정으로 로그인", "Bluetooth 켜기", "회의 참가"}},
+        {"where most lines are Korean, a line the Korean models read with a sure Korean word is "
+         "Korean, however unsurely they read the Latin word beside it",
+         3,
+         {{0, "eng", "ABLE 219!", 40},
+          {0, "kor+eng", "계정으로 로그인", 95},
+          {1, "eng", "Firefox@0 SLH7]@30", 0},
+          {1, "kor+eng", "Firefox@0 보내기@96", 0},
+          {1, "chi_sim+eng", "Firefox@80 怪呈U7|@50", 0},
+          {2, "eng", "2B 2A", 30},
+          {2, "kor+eng", "회의 참가", 96}},
+         {"계정으로 로그인", "Firefox 보내기", "회의 참가"}},
         {"a Latin word inside a Korean line that neither model read is English's where English "
          "alone reads it surely on its own, but not a number read as letters",
          2,
