@@ -1,16 +1,14 @@
 #include "capture/line_marks.h"
 
+#include "capture/ink_components.h"
+
 #include <algorithm>
 
 namespace quillet {
 
 namespace {
 
-struct Piece {
-    int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
-    int area = 0;
-    int height() const { return bottom - top; }
-};
+using Piece = InkBox;
 
 // Pieces smaller than this many pixels are specks, not marks.
 constexpr int kSpeckArea = 3;
@@ -23,41 +21,13 @@ constexpr double kBelowReach = 0.15;
 // A mark above the letters is at most this share of the x-height high.
 constexpr double kMarkHeight = 0.7;
 
-// The 8-connected pieces of ink of rows [top, bottom).
+// The pieces of ink of rows [top, bottom), specks left out.
 std::vector<Piece> piecesOfInk(const GreyImage& image, int threshold, int top, int bottom) {
-    const int w = image.width;
-    auto ink = [&](int x, int y) { return image.at(x, y) < threshold; };
-    std::vector<char> seen(static_cast<std::size_t>(w) * image.height, 0);
+    const InkComponents c = inkComponents(image, {0, top, image.width, bottom}, threshold);
     std::vector<Piece> pieces;
-    std::vector<std::pair<int, int>> stack;
-    for (int y = top; y < bottom; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const std::size_t at = static_cast<std::size_t>(y) * w + x;
-            if (seen[at] || !ink(x, y)) continue;
-            Piece p{x, y, x + 1, y + 1, 0};
-            seen[at] = 1;
-            stack.push_back({x, y});
-            while (!stack.empty()) {
-                const auto [cx, cy] = stack.back();
-                stack.pop_back();
-                ++p.area;
-                p.left = std::min(p.left, cx);
-                p.right = std::max(p.right, cx + 1);
-                p.top = std::min(p.top, cy);
-                p.bottom = std::max(p.bottom, cy + 1);
-                for (int dy = -1; dy <= 1; ++dy) {
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int nx = cx + dx, ny = cy + dy;
-                        if (nx < 0 || nx >= w || ny < top || ny >= bottom) continue;
-                        const std::size_t n = static_cast<std::size_t>(ny) * w + nx;
-                        if (seen[n] || !ink(nx, ny)) continue;
-                        seen[n] = 1;
-                        stack.push_back({nx, ny});
-                    }
-                }
-            }
-            if (p.area >= kSpeckArea) pieces.push_back(p);
-        }
+    for (std::size_t k = 0; k < c.boxes.size(); ++k) {
+        const InkBox& b = c.boxes[k];
+        if (c.areas[k] >= kSpeckArea) pieces.push_back({b.left, b.top, b.right, b.bottom});
     }
     return pieces;
 }

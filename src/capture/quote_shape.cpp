@@ -1,5 +1,7 @@
 #include "capture/quote_shape.h"
 
+#include "capture/ink_components.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -25,11 +27,7 @@ constexpr double kCurly = 0.15;
 // The skew of a curly tick's weight over its rows: at the top (a tail below) or at the bottom.
 constexpr double kSkew = 0.05;
 
-struct Window {
-    int left = 0, top = 0, right = 0, bottom = 0;  // exclusive right and bottom
-    int width() const { return right - left; }
-    int height() const { return bottom - top; }
-};
+using Window = InkBox;
 
 // `w` narrowed to the rows that hold ink (pixels darker than `threshold`); no rows without ink.
 Window inkRows(const GreyImage& image, const Window& w, int threshold) {
@@ -43,49 +41,6 @@ Window inkRows(const GreyImage& image, const Window& w, int threshold) {
             }
     if (first < 0) return {w.left, w.top, w.right, w.top};
     return {w.left, first, w.right, last + 1};
-}
-
-// The 8-connected components of pixels darker than `threshold` in `w`: a label per pixel of
-// the window (0: none) and each component's box.
-struct Components {
-    Window window;
-    std::vector<int> label;
-    std::vector<Window> boxes;  // boxes[k - 1] for label k
-
-    int at(int x, int y) const {
-        return label[static_cast<std::size_t>(y - window.top) * window.width() + (x - window.left)];
-    }
-};
-
-Components components(const GreyImage& image, const Window& w, int threshold) {
-    Components c{w, std::vector<int>(static_cast<std::size_t>(w.width()) * w.height(), 0), {}};
-    auto cell = [&](int x, int y) -> int& {
-        return c.label[static_cast<std::size_t>(y - w.top) * w.width() + (x - w.left)];
-    };
-    std::vector<std::pair<int, int>> stack;
-    for (int y = w.top; y < w.bottom; ++y)
-        for (int x = w.left; x < w.right; ++x) {
-            if (cell(x, y) != 0 || image.at(x, y) >= threshold) continue;
-            const int k = static_cast<int>(c.boxes.size()) + 1;
-            Window box{x, y, x + 1, y + 1};
-            cell(x, y) = k;
-            stack.push_back({x, y});
-            while (!stack.empty()) {
-                const auto [px, py] = stack.back();
-                stack.pop_back();
-                box = {std::min(box.left, px), std::min(box.top, py), std::max(box.right, px + 1),
-                       std::max(box.bottom, py + 1)};
-                for (int ny = std::max(py - 1, w.top); ny <= std::min(py + 1, w.bottom - 1); ++ny)
-                    for (int nx = std::max(px - 1, w.left); nx <= std::min(px + 1, w.right - 1);
-                         ++nx)
-                        if (cell(nx, ny) == 0 && image.at(nx, ny) < threshold) {
-                            cell(nx, ny) = k;
-                            stack.push_back({nx, ny});
-                        }
-            }
-            c.boxes.push_back(box);
-        }
-    return c;
 }
 
 // One tick of a mark: components of the line (a thin tail may come apart from its blob).
@@ -103,7 +58,7 @@ struct TickShape {
 
 // The tick's grey weight, its antialiased rim included: the pixels of its box and one more
 // around it that belong to no other component.
-TickShape shapeOf(const GreyImage& image, const Components& c, const Mark& mark, int ground) {
+TickShape shapeOf(const GreyImage& image, const InkComponents& c, const Mark& mark, int ground) {
     const Window& w = c.window;
     const Window& b = mark.box;
     const int x0 = std::max(b.left - 1, w.left), x1 = std::min(b.right + 1, w.right);
@@ -187,7 +142,7 @@ std::vector<TickShape> ticksAt(const GreyImage& line, const PixelRect& symbol, i
     const int margin = static_cast<int>(std::lround(height * kBoxReach));
     const Window w{std::clamp(symbol.left - margin, 0, line.width), rows.top,
                    std::clamp(symbol.right + margin, 0, line.width), rows.bottom};
-    const Components c = components(line, w, threshold);
+    const InkComponents c = inkComponents(line, w, threshold);
     // Small components at the top of the line, pieces of one above another joined.
     std::vector<Mark> marks;
     for (std::size_t i = 0; i < c.boxes.size(); ++i) {
