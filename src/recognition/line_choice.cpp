@@ -458,11 +458,15 @@ bool sureLatinAt(const WordReading& w, const LineReading& english) {
 }
 
 // Whether a word may be a Korean word the models took for foreign nonsense: it holds no
-// Hangul, and English does not read a sure Latin word there (it may be a number or signs).
+// Hangul, and English does not read a sure Latin word there, or it has no Latin letters either
+// (digits and signs where English reads a word: "Zoom" as "20001").
 bool maybeMisreadKorean(const WordReading& w, const LineReading& english) {
-    for (char32_t c : codePoints(w.text))
+    int letters = 0;
+    for (char32_t c : codePoints(w.text)) {
         if (writingOf(c) == Writing::hangul) return false;
-    return !sureLatinAt(w, english);
+        letters += writingOf(c) == Writing::latin;
+    }
+    return letters == 0 || !sureLatinAt(w, english);
 }
 
 // The probe of a word of a line read on its own.
@@ -527,13 +531,17 @@ std::vector<ParticleSplit> particleSplits(std::size_t line, const ModelSet& engl
     return splits;
 }
 
-// Whether a reading of a piece is Latin words only, each read surely and without digits (read
-// alone, a number next to its unit reads as letters surely as well: "85%" as "B5%").
+// Whether a reading of a piece is Latin words only, each read surely, of letters and the signs
+// that join them: read alone, a number next to its unit reads as letters surely as well ("85%"
+// as "B5%"), and a particle against a Latin word as a sign ("Firefox로" as "Firefox=").
 bool sureLatin(const LineReading& r) {
-    const std::string text = r.text();
+    static const std::u32string joiners = U"-.'’/ ";
+    const std::u32string cps = codePoints(r.text());
     return !r.words.empty() && r.worstWord() >= kLatinWordSure &&
-           readsAsScript(Script::latin, text) &&
-           std::none_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+           readsAsScript(Script::latin, r.text()) &&
+           std::all_of(cps.begin(), cps.end(), [](char32_t c) {
+               return writingOf(c) == Writing::latin || joiners.find(c) != std::u32string::npos;
+           });
 }
 
 // The Latin word and its particle of the best of a word's particle splits whose pieces read
