@@ -36,6 +36,10 @@ constexpr float kLatinWordLead = 12;
 constexpr float kOwnModelLead = 5;
 // The lead English needs over look-alike letters that spell another word than it reads.
 constexpr float kLookAlikeLead = 2;
+// How much less sure than the Cyrillic model English may read a word the Cyrillic model read
+// without letters, and still be taken: the Cyrillic model reads the digits of some fonts worse
+// (DejaVu Sans Mono's dotted zero as "9", "ls" as "1$").
+constexpr float kCyrillicDigitSlack = 5;
 // An Arabic word of the Arabic model alone this sure replaces a foreign word at its place that
 // is at most kOwnWordSlack surer: English beside the Arabic model reads some Arabic words as
 // confident Latin nonsense, while the Arabic model alone reads Latin words as unsure nonsense.
@@ -206,6 +210,86 @@ bool sure(const LineReading& r, Script script) {
            r.worstWord() >= kSureWord;
 }
 
+// Where a word's last full stop is; npos without one.
+std::size_t lastStop(const std::u32string& word) { return word.rfind(U'.'); }
+
+// Whether every letter of `text` is of the writing `kind`, with at least `least` of them.
+bool lettersAllOf(const std::u32string& text, Writing kind, int least) {
+    int n = 0;
+    for (char32_t c : text) {
+        const Writing w = writingOf(c);
+        if (w == Writing::none) continue;
+        if (w != kind) return false;
+        ++n;
+    }
+    return n >= least;
+}
+
+// Joins Cyrillic words to the Latin ending English reads after their full stop: a file name
+// written in Cyrillic with a Latin extension ("черновик.odt") is one word, whose Cyrillic part
+// the Cyrillic model reads and whose extension it reads as digits or unsure look-alike letters
+// ("черновик.о9т"), while English reads the extension and makes nonsense of the rest
+// ("YepHoBuK.odt"). The Cyrillic part comes from `reading`, else from `own` (the Cyrillic
+// model's reading alone, where English beside it took the whole word); the ending from
+// English, where the Cyrillic ending is not a sure Cyrillic word. The joined word is as sure
+// as the surer of the words it replaces.
+void joinLatinEndings(LineReading& reading, const LineReading* own, const LineReading& english) {
+    for (const auto& e : english.words) {
+        const std::u32string et = codePoints(e.text);
+        const std::size_t eStop = lastStop(et);
+        if (eStop == std::u32string::npos || !lettersAllOf(et.substr(eStop + 1), Writing::latin, 2))
+            continue;
+        auto within = [&](const WordReading& w) {
+            const int middle = (w.left + w.right) / 2;
+            return middle >= e.left && middle < e.right;
+        };
+        // The words of a reading at English's word, joined as English saw them: without spaces.
+        auto joined = [&](const LineReading& r, float& sureness, bool& ownTail) {
+            std::u32string text;
+            sureness = 0;
+            const WordReading* tail = nullptr;
+            for (const auto& w : r.words)
+                if (within(w)) {
+                    text += codePoints(w.text);
+                    sureness = std::max(sureness, w.confidence);
+                    tail = &w;
+                }
+            const std::size_t stop = lastStop(text);
+            if (stop == std::u32string::npos ||
+                !lettersAllOf(text.substr(0, stop), Writing::cyrillic, 2))
+                return std::u32string();
+            const std::u32string ending = text.substr(stop + 1);
+            ownTail = lettersAllOf(ending, Writing::cyrillic, 1) &&
+                      std::none_of(ending.begin(), ending.end(),
+                                   [](char32_t c) { return c >= '0' && c <= '9'; }) &&
+                      tail->confidence >= kLatinWordSure;
+            return text.substr(0, stop + 1);
+        };
+        float sureness = 0;
+        bool ownTail = false;
+        std::u32string head = joined(reading, sureness, ownTail);
+        if (head.empty() && own) {
+            float ownSureness = 0;
+            head = joined(*own, ownSureness, ownTail);
+            sureness = std::max(sureness, ownSureness);
+        }
+        if (head.empty() || ownTail) continue;
+        WordReading word{toUtf8(head + et.substr(eStop + 1)), sureness, e.left, e.right};
+        std::vector<WordReading> out;
+        for (const auto& w : reading.words) {
+            if (!within(w)) {
+                out.push_back(w);
+                continue;
+            }
+            if (word.text.empty()) continue;  // already placed
+            word.left = std::min(word.left, w.left);
+            out.push_back(word);
+            word.text.clear();
+        }
+        reading.words = std::move(out);
+    }
+}
+
 // The most confident reading of the line that is in its own model's script; the scripts of
 // `lead`'s family get kMajorityLead on top. With `alone`, the readings of the scripts' own models
 // alone count too.
@@ -215,9 +299,17 @@ Pick best(const Readings& readings, std::size_t line, const std::vector<ScriptMo
     Pick pick;
     float bestScore = -1;
     const ScriptModels* latin = find(scripts, Script::latin);
+    const LineReading* english = latin ? readings.get(line, latin->probe) : nullptr;
     auto consider = [&](const ScriptModels& s, const ModelSet& models) {
         const LineReading* r = readings.get(line, models);
         if (!r || r->words.empty()) return;
+        // Cyrillic words with a Latin ending count as English ends them.
+        LineReading withEndings;
+        if (s.script == Script::cyrillic && english && models != latin->probe) {
+            withEndings = *r;
+            joinLatinEndings(withEndings, readings.get(line, ownModel(models)), *english);
+            r = &withEndings;
+        }
         // English beside another script's model reads Latin lines too: such a reading is a
         // Latin one.
         // Where most lines are Japanese, a line of Chinese characters alone that the Japanese
@@ -385,17 +477,20 @@ void splitAtLatinWords(LineReading& reading, const LineReading& english, Script 
 void takeLatinWords(LineReading& reading, const LineReading& english, Script script) {
     for (auto& w : reading.words) {
         if (ownWord(w, script)) continue;
+        // In Cyrillic lines English's numbers count too (see kCyrillicDigitSlack).
+        const bool number = script == Script::cyrillic && !hasLetters(w.text);
         for (const auto& e : english.words) {
             if (!samePlace(w, e) || e.confidence < kLatinWordSure ||
-                !readsAsScript(Script::latin, e.text))
+                !(readsAsScript(Script::latin, e.text) || (number && !hasLetters(e.text))))
                 continue;
             // Look-alike letters read as another Latin word than they look like: the shapes
             // disagree, and the surer reading wins. Read as the same word, they are left alone.
             // Digits where English surely reads letters are its model's English misreading a
-            // Latin word ("458" for "USB"): English needs no lead over them.
+            // Latin word ("458" for "USB"): English needs no lead over them, and in Cyrillic
+            // lines may even be a little less sure (see kCyrillicDigitSlack).
             const bool similar = looksLatin(w.text);
             const bool disagrees = similar && !lookAlike(w.text, e.text);
-            const float lead = !hasLetters(w.text) ? 0
+            const float lead = !hasLetters(w.text) ? (number ? -kCyrillicDigitSlack : 0)
                                : disagrees         ? kLookAlikeLead
                                                    : kLatinWordLead;
             if (e.confidence >= w.confidence + lead && (!similar || disagrees)) w = e;
@@ -722,6 +817,20 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     for (const auto& [f, n] : votes)
         if (n > most || (n == most && majority && *majority == family(Script::latin)))
             most = n, majority = f;
+    // English reads some Cyrillic words surely as Latin ones ("итого" as "utoro"): where most
+    // lines are Cyrillic, the lines that came out as Latin without a Cyrillic reading get one
+    // and are chosen again with the others.
+    const ScriptModels* cyrillic = find(scripts, Script::cyrillic);
+    if (majority && *majority == family(Script::cyrillic) && cyrillic) {
+        probes.clear();
+        for (std::size_t i = 0; i < lines; ++i)
+            if (picks[i].valid() && picks[i].script->script == Script::latin &&
+                !readings.get(i, cyrillic->probe)) {
+                probes.push_back({i, cyrillic->probe});
+                doubtful[i] = true;
+            }
+        readings.fetch(probes);
+    }
     if (majority)
         for (std::size_t i = 0; i < lines; ++i)
             if (doubtful[i]) picks[i] = best(readings, i, scripts, plan.latinLanguages, majority);
@@ -919,6 +1028,10 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         readings.fetch(probes);
         for (const auto& p : probes)
             if (const LineReading* english = readings.get(p.line, latin->probe)) {
+                if (picks[p.line].script->script == Script::cyrillic)
+                    joinLatinEndings(picks[p.line].reading,
+                                     readings.get(p.line, ownModel(picks[p.line].models)),
+                                     *english);
                 splitAtLatinWords(picks[p.line].reading, *english, picks[p.line].script->script);
                 takeLatinWords(picks[p.line].reading, *english, picks[p.line].script->script);
             }
