@@ -477,11 +477,10 @@ void splitAtLatinWords(LineReading& reading, const LineReading& english, Script 
 void takeLatinWords(LineReading& reading, const LineReading& english, Script script) {
     for (auto& w : reading.words) {
         if (ownWord(w, script)) continue;
-        // In Cyrillic lines English's numbers count too (see kCyrillicDigitSlack).
         const bool number = script == Script::cyrillic && !hasLetters(w.text);
         for (const auto& e : english.words) {
             if (!samePlace(w, e) || e.confidence < kLatinWordSure ||
-                !(readsAsScript(Script::latin, e.text) || (number && !hasLetters(e.text))))
+                !readsAsScript(Script::latin, e.text))
                 continue;
             // Look-alike letters read as another Latin word than they look like: the shapes
             // disagree, and the surer reading wins. Read as the same word, they are left alone.
@@ -495,6 +494,33 @@ void takeLatinWords(LineReading& reading, const LineReading& english, Script scr
                                                    : kLatinWordLead;
             if (e.confidence >= w.confidence + lead && (!similar || disagrees)) w = e;
         }
+    }
+}
+
+// Takes the surest reading of a number among `others` (the line's readings with every model
+// set) where the reading has a number at its place, read less surely or at most
+// kCyrillicDigitSlack surer: digits are alike in every script, and the Cyrillic model reads
+// some fonts' digits worse than the models beside English do (DejaVu Sans Mono's dotted zero
+// as "9").
+// Numbers that differ only in their punctuation ("3,2" and "3.2") are left as they are.
+void takeSurerNumbers(LineReading& reading, const std::vector<const LineReading*>& others) {
+    auto digits = [](const std::string& text) {
+        std::string d;
+        for (char c : text)
+            if (c >= '0' && c <= '9') d += c;
+        return d;
+    };
+    for (auto& w : reading.words) {
+        if (hasLetters(w.text) || digits(w.text).empty()) continue;
+        const WordReading* surest = nullptr;
+        for (const LineReading* r : others)
+            for (const auto& o : r->words)
+                if (samePlace(w, o) && !hasLetters(o.text) && digits(o.text) != digits(w.text) &&
+                    !digits(o.text).empty() && o.confidence >= kLatinWordSure &&
+                    o.confidence + kCyrillicDigitSlack >= w.confidence &&
+                    (!surest || o.confidence > surest->confidence))
+                    surest = &o;
+        if (surest) w = *surest;
     }
 }
 
@@ -1112,6 +1138,16 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
             if (hangul && pick.script->script != Script::korean)
                 pick = {korean, pick.reading, korean->probe};
         }
+    }
+
+    // Numbers in Cyrillic lines, from the model that reads them surest.
+    for (std::size_t i = 0; i < lines; ++i) {
+        if (!picks[i].valid() || picks[i].script->script != Script::cyrillic) continue;
+        std::vector<const LineReading*> others;
+        for (const auto& s : scripts)
+            for (const ModelSet& m : {s.probe, ownModel(s.probe)})
+                if (const LineReading* r = readings.get(i, m)) others.push_back(r);
+        takeSurerNumbers(picks[i].reading, others);
     }
 
     for (auto& p : picks)
