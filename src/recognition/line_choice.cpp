@@ -1250,6 +1250,22 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
                 else
                     takeAccents(picks[i].reading, *r);
             }
+            // Where most lines are Latin, a line the Cyrillic models won may be accented Latin
+            // that English read too badly to contest it ("hinzufügen" as "Птхи деп"): the
+            // language reads it too, and it is chosen again with the Latin lines' lead.
+            if (majority && *majority == family(Script::latin)) {
+                probes.clear();
+                for (std::size_t i = 0; i < lines; ++i)
+                    if (picks[i].valid() && picks[i].script->script == Script::cyrillic)
+                        probes.push_back({i, *language});
+                readings.fetch(probes);
+                for (const auto& p : probes) {
+                    Pick again = best(readings, p.line, scripts, plan.latinLanguages, majority,
+                                      alone[p.line]);
+                    if (again.valid() && again.script->script == Script::latin)
+                        picks[p.line] = std::move(again);
+                }
+            }
         }
     }
     if (cancellation.cancelled()) return {};
