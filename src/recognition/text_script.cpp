@@ -243,7 +243,9 @@ std::string lowercase(std::string_view utf8) {
     return out;
 }
 
-std::string withoutMarks(std::string_view utf8) {
+namespace {
+
+icu::UnicodeString decomposedText(std::string_view utf8) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
     icu::UnicodeString s = icu::UnicodeString::fromUTF8(
@@ -252,6 +254,19 @@ std::string withoutMarks(std::string_view utf8) {
         icu::UnicodeString decomposed = nfd->normalize(s, status);
         if (U_SUCCESS(status)) s = decomposed;
     }
+    return s;
+}
+
+}  // namespace
+
+std::string decomposed(std::string_view utf8) {
+    std::string out;
+    decomposedText(utf8).toUTF8String(out);
+    return out;
+}
+
+std::string withoutMarks(std::string_view utf8) {
+    const icu::UnicodeString s = decomposedText(utf8);
     icu::UnicodeString bare;
     for (int32_t i = 0; i < s.length(); i = s.moveIndex32(i, 1)) {
         const UChar32 c = s.char32At(i);

@@ -43,6 +43,10 @@ bool lookAlike(std::string_view a, std::string_view b);
 // Locale-independent full lowercasing.
 std::string lowercase(std::string_view utf8);
 
+// The canonical decomposition of the text (NFD: letters and their combining marks); the text as
+// it is where ICU cannot decompose it.
+std::string decomposed(std::string_view utf8);
+
 // The text with its diacritics taken off (canonical decomposition without the combining marks;
 // Turkish dotless "ı" as "i"): the letters a model without accents reads.
 std::string withoutMarks(std::string_view utf8);

@@ -2,9 +2,7 @@
 
 #include <string_view>
 
-#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 
 #include "recognition/text_script.h"
 
@@ -34,24 +32,12 @@ constexpr std::u32string_view kBelowBaseline = U"gjpqyQJ,;()[]{}|/\\@$_µ„‚"
 
 int piecesOf(char32_t mark) { return mark == 0x0308 || mark == 0x030B ? 2 : 1; }
 
-// A character and its marks (canonical decomposition); the character alone when ICU fails.
-std::u32string decomposed(char32_t c) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-    if (U_FAILURE(status)) return std::u32string(1, c);
-    icu::UnicodeString d;
-    nfd->normalize(icu::UnicodeString(static_cast<UChar32>(c)), d, status);
-    std::string utf8;
-    d.toUTF8String(utf8);
-    std::u32string out = codePoints(utf8);
-    return U_SUCCESS(status) && !out.empty() ? out : std::u32string(1, c);
-}
-
 Expected expectedOf(const std::string& word) {
     Expected e;
     char32_t previous = 0;
     for (char32_t c : codePoints(word)) {
-        const std::u32string decomposed = quillet::decomposed(c);
+        const std::u32string decomposed =
+            codePoints(quillet::decomposed(toUtf8(std::u32string(1, c))));
         const char32_t base = decomposed.front();
         int above = 0;
         for (std::size_t k = 1; k < decomposed.size(); ++k) {
