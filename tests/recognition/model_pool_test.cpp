@@ -77,6 +77,22 @@ struct Done {
     int count = 0;
 };
 
+// Jobs that use their model and report when done; a held one reports its start first and ends
+// only once `gate` is free.
+auto usingJobs(Done& started, Done& done, std::mutex& gate) {
+    return [&](bool held) {
+        return [&, held](ThreadBoundModel* m, const std::string&) {
+            ASSERT_NE(m, nullptr);
+            m->use();
+            if (held) {
+                started.report();
+                std::lock_guard wait(gate);
+            }
+            done.report();
+        };
+    };
+}
+
 TEST(ModelPoolTest, EachModelLivesOnOneThreadAndOnlyTheSharedOneIsCopied) {
     Counters c;
     std::mutex mutex;
@@ -204,17 +220,7 @@ TEST(ModelPoolTest, AModelThatAQueuedJobNeedsIsPassedOverWhenRoomIsMade) {
         o.size = [](const std::string&) { return std::size_t(10); };
         ModelPool<ThreadBoundModel> pool(loader(c), o);
         int jobs = 0;
-        auto job = [&](bool held) {
-            return [&, held](ThreadBoundModel* m, const std::string&) {
-                ASSERT_NE(m, nullptr);
-                m->use();
-                if (held) {
-                    started.report();
-                    std::lock_guard wait(gate);
-                }
-                done.report();
-            };
-        };
+        const auto job = usingJobs(started, done, gate);
         // a and c on the first worker, b on the second, used in that order.
         for (const char* name : {"a", "b", "c"}) {
             pool.submit(name, job(false));
@@ -293,17 +299,7 @@ TEST(ModelPoolTest, AnotherCopyOfTheSharedModelIsMadeOnlyWhereItFits) {
             o.sharedCopies = 2;
             ModelPool<ThreadBoundModel> pool(loader(c), o);
             int jobs = 0;
-            auto job = [&](bool held) {
-                return [&, held](ThreadBoundModel* m, const std::string&) {
-                    ASSERT_NE(m, nullptr);
-                    m->use();
-                    if (held) {
-                        started.report();
-                        std::lock_guard wait(gate);
-                    }
-                    done.report();
-                };
-            };
+            const auto job = usingJobs(started, done, gate);
             for (const char* name : {"eng", "a", "b"}) {
                 pool.submit(name, job(false));
                 done.waitFor(++jobs);
