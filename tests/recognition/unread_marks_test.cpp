@@ -34,6 +34,7 @@ TEST(UnreadMarksTest, PiecesAboveAndInkBelowAgainstTheReadLetters) {
          true},
         {"the accent the accented model read", "conexión", {dot, dot2}, {}, false, false},
         {"a diaeresis is two pieces", "Tastenkürzel", {dot, dot2}, {}, false, false},
+        {"or one, where its dots ran together", "Größe", {wide}, {}, false, false},
         {"an apostrophe may stand above or not", "don't", {}, {}, false, false},
         {"an apostrophe above", "l’acces", {dot}, {}, false, false},
         {"a ligature may join the dot of an i to its f", "Insufficient", {dot}, {}, false, false},
@@ -54,6 +55,32 @@ TEST(UnreadMarksTest, PiecesAboveAndInkBelowAgainstTheReadLetters) {
         const LineReading reading{{{c.word, 90, 0, 100}}};
         const LineMarks marks{20, c.above, c.below};
         EXPECT_EQ(hasUnreadMarks(reading, marks, c.guessed), c.unread);
+    }
+}
+
+// Ink the reading cannot account for, against marks it has that the ink does not show (small
+// text's accents touch their letters): only the first is a disagreement.
+TEST(UnreadMarksTest, InkUnexplainedByTheReadLetters) {
+    const ColumnSpan dot{40, 44}, dot2{70, 74}, wide{40, 52}, below{30, 40};
+    struct Case {
+        const char* situation;
+        const char* word;
+        std::vector<ColumnSpan> above;
+        std::vector<ColumnSpan> below;
+        bool unexplained;
+    };
+    const Case cases[] = {
+        {"marks the ink does not show", "Préférences", {}, {}, false},
+        {"a dot the ink does not show", "Gecmisi", {}, {}, false},
+        {"a mark more than the letters have", "conexion", {dot, dot2}, {}, true},
+        {"a wide piece over plain letters", "genigend", {wide}, {}, true},
+        {"ink below letters without descenders", "Gecmisi", {}, {below}, true},
+        {"the cedillas read", "Geçmişi", {}, {below}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        const LineReading reading{{{c.word, 90, 0, 100}}};
+        EXPECT_EQ(leavesInkUnexplained(reading, {20, c.above, c.below}), c.unexplained);
     }
 }
 
