@@ -12,6 +12,7 @@
 #include "recognition/latin_language_hint.h"
 #include "recognition/text_script.h"
 #include "recognition/unread_marks.h"
+#include "recognition/word_forms.h"
 
 namespace quillet {
 
@@ -1275,6 +1276,7 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         Pick& p = picks[i];
         if (!p.valid()) continue;
         dropBorders(p.reading, crop.width);
+        for (auto& w : p.reading.words) w.text = withSmallEnding(w.text);
         if (p.reading.words.empty() || isSpeck(p.reading)) continue;
         std::string text = p.reading.text();
         if (text.empty()) continue;

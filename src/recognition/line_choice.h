@@ -11,7 +11,8 @@
 // other scripts' lines are taken from the English reading where it is clearly surer, Korean
 // words the models read as foreign nonsense are read again on their own, and Latin lines get the
 // accented language their function words (or, without any, the most doubtful line) point to.
-// Last, characters that are a window border at the crop's edge and specks are dropped.
+// Last, characters that are a window border at the crop's edge and specks are dropped, and
+// file-name endings are put in small letters (see withSmallEnding).
 #include <map>
 #include <optional>
 #include <string>

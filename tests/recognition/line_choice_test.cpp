@@ -533,6 +533,13 @@ TEST(LineChoiceTest, ChoosesEachLinesScriptFormAndLanguage) {
          {},
          {"spa", "deu"},
          {LineMarks{20, {{68, 72}, {123, 127}, {145, 149}}, {}}}},
+        {"a file name's ending is in small letters: a capital I between them is a small l",
+         2,
+         {{0, "eng", "Excel template (*.xItx)", 93}, {1, "eng", "Share on LinkedIn", 94}},
+         {"Excel template (*.xltx)", "Share on LinkedIn"},
+         {},
+         {"fra"},
+         {LineMarks{20, {}, {}}, LineMarks{20, {}, {}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.situation);

@@ -1,0 +1,15 @@
+#pragma once
+// Letter-level forms of read words that the letters' shapes cannot settle and the words
+// around them can.
+#include <string>
+#include <string_view>
+
+namespace quillet {
+
+// The word with its file-name ending in small letters: the ending after a word's last full stop
+// ("xltx" in "(*.xltx)", "xlsx" in "report.xlsx") is written in small letters, and capital I's
+// between two of them are the small l's they look like in sans-serif fonts (the models read
+// "xItx"). An ending with another capital letter is left as read ("Foo.ImgUrl").
+std::string withSmallEnding(std::string_view word);
+
+}  // namespace quillet
