@@ -58,6 +58,15 @@ constexpr int kTellingHits = 2;
 // Without function words, an accented model must read the most doubtful Latin line this much
 // better than English to be tried on every Latin line.
 constexpr float kAccentLead = 3;
+// The least sure Latin lines, at most this many, whose ink shows marks their reading lacks are
+// the accented models' trial: one line alone often holds no mark that tells the languages apart.
+constexpr std::size_t kTrialLines = 3;
+// An accented word whose marks the ink shows, where the plain reading's word at its place lacks
+// them, is taken when it reads at least this well.
+constexpr float kInkAccentSure = 50;
+// A word of unaccented letters the plain reading reads this much surer than the accented model
+// reads other letters there stays as the plain reading has it.
+constexpr float kPlainWordLead = 5;
 // A line whose best word reads worse than this, with at most this many letters, is a speck.
 constexpr float kSpeck = 45;
 constexpr std::size_t kSpeckLetters = 2;
@@ -729,15 +738,74 @@ bool sameLetters(const std::string& plain, const std::string& accented) {
            a.substr(1) == p.substr(1);
 }
 
-void takeAccents(LineReading& reading, const LineReading& accented) {
+// Whether the ink shows an accented word's marks: the plain word at its place, of the same letters
+// marks aside, leaves marks of the ink unread (with `guessed`, the marks it has are guesses), and
+// the accented word accounts for them all.
+bool inkShowsMarks(const WordReading& plain, const WordReading& accented, const LineMarks& marks,
+                   bool guessed) {
+    return samePlace(plain, accented) && accented.text != plain.text &&
+           sameLetters(plain.text, accented.text) && hasUnreadMarks(plain, marks, guessed) &&
+           !hasUnreadMarks(accented, marks, false);
+}
+
+// Whether the accented reading has a word whose marks the ink shows (see inkShowsMarks), read
+// at least fairly surely.
+bool readsInkMarks(const LineReading& plain, const LineReading& accented, const LineMarks& marks,
+                   bool guessed) {
+    for (const auto& a : accented.words)
+        for (const auto& w : plain.words)
+            if (a.confidence >= kSureWord && inkShowsMarks(w, a, marks, guessed)) return true;
+    return false;
+}
+
+// With the ink's `marks` known, an accented word whose marks the ink shows is taken too, unless
+// the accented model is quite unsure of it.
+void takeAccents(LineReading& reading, const LineReading& accented, const LineMarks* marks,
+                 bool guessed) {
     for (auto& w : reading.words) {
         for (const auto& a : accented.words)
             if (samePlace(w, a) && a.text != w.text && sameLetters(w.text, a.text) &&
-                (a.confidence >= kSureWord || a.confidence >= w.confidence)) {
+                (a.confidence >= kSureWord || a.confidence >= w.confidence ||
+                 (marks && a.confidence >= kInkAccentSure &&
+                  inkShowsMarks(w, a, *marks, guessed)))) {
                 w.text = a.text;
                 break;
             }
     }
+}
+
+// A word of letters without marks, and at least one letter.
+bool unaccentedWord(const std::string& word) {
+    return hasLetters(word) && std::all_of(word.begin(), word.end(), [](char c) {
+               return static_cast<unsigned char>(c) < 0x80;
+           });
+}
+
+// Where an accented model's reading of a line is taken, the words it has no advantage on stay
+// as English's `plain` reading has them (another script's models beside English mirror brackets):
+// numbers and signs (the Turkish model reads "%45" as "9645"), and words of unaccented letters that
+// both read as such, differently, where the plain reading is clearly surer and the ink shows no
+// mark it left unread ("Speichen" for "Speichern").
+void keepPlainWords(LineReading& accented, const LineReading& plain, const LineMarks* marks) {
+    // A plain word that covers more than one accented word is read differently, not misread.
+    auto alone = [&](const WordReading& w) {
+        return std::count_if(accented.words.begin(), accented.words.end(), [&](const auto& a) {
+                   return std::min(a.right, w.right) > std::max(a.left, w.left);
+               }) == 1;
+    };
+    for (auto& a : accented.words)
+        for (const auto& w : plain.words) {
+            if (!samePlace(a, w) || a.text == w.text || !alone(w)) continue;
+            const bool signs =
+                !hasLetters(a.text) && !hasLetters(w.text) && w.confidence >= kSureWord;
+            const bool letters = unaccentedWord(a.text) && unaccentedWord(w.text) &&
+                                 w.confidence >= a.confidence + kPlainWordLead &&
+                                 (!marks || !leavesInkUnexplained(w, *marks));
+            if (signs || letters) {
+                a = w;
+                break;
+            }
+        }
 }
 
 // Whether the accented reading has a word with marks that it reads surely, at the place of a
@@ -1155,7 +1223,7 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         if (p.valid() && p.script->script == Script::arabic) inReadingOrder(p.reading);
 
     // The accented Latin language: named by function words, else tried on the most doubtful
-    // Latin line whose ink shows marks its reading lacks. Where every line's reading accounts
+    // Latin lines whose ink shows marks their readings lack. Where every line's reading accounts
     // for its marks, no accented model can add any.
     if (latin && !plan.latinLanguages.empty()) {
         auto unreadMarks = [&](std::size_t i) {
@@ -1171,9 +1239,9 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
                                    return w.confidence < kSureWord && plainLetters(w.text);
                                });
         };
-        std::vector<std::size_t> latinLines;
+        std::vector<std::size_t> latinLines, marked;
         std::string text;
-        std::size_t marked = lines, unsure = lines;
+        std::size_t unsure = lines;
         auto lessSure = [&](std::size_t i, std::size_t than) {
             return than == lines || picks[i].reading.worstWord() < picks[than].reading.worstWord();
         };
@@ -1181,59 +1249,102 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
             if (!picks[i].valid() || picks[i].script->script != Script::latin) continue;
             latinLines.push_back(i);
             text += picks[i].reading.text() + "\n";
-            if (unreadMarks(i) && lessSure(i, marked)) marked = i;
+            if (unreadMarks(i)) marked.push_back(i);
             if (unsureWord(i) && lessSure(i, unsure)) unsure = i;
         }
-        const std::size_t worst = marked < lines ? marked : unsure;
+        std::stable_sort(marked.begin(), marked.end(),
+                         [&](std::size_t a, std::size_t b) { return lessSure(a, b); });
+        if (marked.size() > kTrialLines) marked.resize(kTrialLines);
+        std::vector<std::size_t> trial = marked;
+        if (trial.empty() && unsure < lines) trial.push_back(unsure);
+        auto inkOf = [&](std::size_t i) -> const LineMarks* {
+            return i < crop.marks.size() && crop.marks[i] ? &*crop.marks[i] : nullptr;
+        };
+        // How many of `over` a language's readings leave marks of the ink unexplained on.
+        auto contradicted = [&](const std::string& l, const std::vector<std::size_t>& over) {
+            int n = 0;
+            for (std::size_t i : over) {
+                const LineReading* r = readings.get(i, l);
+                n += r && inkOf(i) && leavesInkUnexplained(*r, *inkOf(i));
+            }
+            return n;
+        };
         std::optional<std::string> language;
         const LatinHint hint = leadingLatinModels(text, plan.latinLanguages);
         const auto& hinted = hint.models;
         if (hinted.size() == 1 && hint.hits >= kTellingHits) {
             language = hinted.front();
-        } else if (hinted.size() > 1 && worst < lines) {
+        } else if (hinted.size() > 1 && !trial.empty()) {
             // Languages that share their function words ("para", "de") read every Latin line;
-            // the one that reads them most confidently wins.
+            // the one whose readings leave marks of the ink unexplained on the fewest lines wins,
+            // then the one that reads them most confidently.
             probes.clear();
             for (const auto& l : hinted)
                 for (std::size_t i : latinLines) probes.push_back({i, l});
             readings.fetch(probes);
-            float bestConfidence = -1;
+            std::pair<int, float> bestRank;
             for (const auto& l : hinted) {
                 float sum = 0;
                 for (std::size_t i : latinLines)
                     if (const LineReading* r = readings.get(i, l)) sum += r->confidence();
-                if (sum > bestConfidence) {
-                    bestConfidence = sum;
+                const std::pair<int, float> rank{-contradicted(l, latinLines), sum};
+                if (!language || rank > bestRank) {
+                    bestRank = rank;
                     language = l;
                 }
             }
-        } else if (worst < lines) {
+        } else if (!trial.empty()) {
             // English reads accented words without their accents, often confidently: the
-            // accented models have a go at the least sure line. One function word alone ("al"
+            // accented models have a go at the least sure lines. One function word alone ("al"
             // is Spanish, and a Turkish word too) names the language only when no model reads
-            // that line better.
+            // those lines better.
             probes.clear();
-            for (const auto& l : plan.latinLanguages) probes.push_back({worst, l});
+            for (const auto& l : plan.latinLanguages)
+                for (std::size_t i : trial) probes.push_back({i, l});
             readings.fetch(probes);
-            // A model wins that reads the line more confidently, or that reads one of its words
-            // with marks surely where English was unsure of that word without them.
-            // So does one whose reading accounts for the marks the line's ink shows and English's
-            // did not, about as confidently.
-            const LineReading& plain = picks[worst].reading;
-            const std::optional<LineMarks>* ink =
-                worst < crop.marks.size() ? &crop.marks[worst] : nullptr;
-            float bestConfidence = -1;
-            for (const auto& l : plan.latinLanguages) {
-                const LineReading* r = readings.get(worst, l);
-                if (!r || !readsAsScript(Script::latin, r->text())) continue;
-                const bool better = r->confidence() > plain.confidence() + kAccentLead ||
-                                    (ink && *ink && !hasUnreadMarks(*r, **ink, false) &&
-                                     r->confidence() >= plain.confidence() - kAccentSlack);
-                // The language a function word named leads the others by as much.
+            // A model may win that reads a trial line more confidently, or that reads one of its
+            // words with marks surely where English was unsure of that word without them, or
+            // whose marks the ink shows where English's word lacks them. So does one whose
+            // reading accounts for the marks the line's ink shows and English's did not, about as
+            // confidently. Of those, the one that leaves marks of the ink unexplained on the fewest
+            // trial lines wins ("Yakınlastırmayı" leaves the cedilla under its s), then the one
+            // that reads the most trial lines best (one word a model reads badly, a file name's
+            // ending, says little of the language), then the one that reads them most
+            // confidently. The language a function word named leads the others by kAccentLead.
+            auto score = [&](const std::string& l, std::size_t i) -> std::optional<float> {
+                const LineReading* r = readings.get(i, l);
+                if (!r || !readsAsScript(Script::latin, r->text())) return std::nullopt;
                 const bool named = std::find(hinted.begin(), hinted.end(), l) != hinted.end();
-                const float score = r->confidence() + (named ? kAccentLead : 0);
-                if ((better || readsMarksSurer(plain, *r)) && score > bestConfidence) {
-                    bestConfidence = score;
+                return r->confidence() + (named ? kAccentLead : 0);
+            };
+            std::map<std::string, int> wins;
+            for (std::size_t i : trial) {
+                std::optional<std::string> top;
+                float topScore = -1;
+                for (const auto& l : plan.latinLanguages)
+                    if (const auto sc = score(l, i); sc && *sc > topScore) topScore = *sc, top = l;
+                if (top) ++wins[*top];
+            }
+            std::tuple<int, int, float> bestRank;
+            for (const auto& l : plan.latinLanguages) {
+                bool better = false;
+                float sum = 0;
+                for (std::size_t i : trial) {
+                    const LineReading* r = readings.get(i, l);
+                    if (!score(l, i)) continue;
+                    const LineReading& plain = picks[i].reading;
+                    const LineMarks* ink = inkOf(i);
+                    const bool guessed = picks[i].models == latin->probe;
+                    sum += *score(l, i);
+                    better = better || r->confidence() > plain.confidence() + kAccentLead ||
+                             (ink && !hasUnreadMarks(*r, *ink, false) &&
+                              r->confidence() >= plain.confidence() - kAccentSlack) ||
+                             readsMarksSurer(plain, *r) ||
+                             (ink && readsInkMarks(plain, *r, *ink, guessed));
+                }
+                const std::tuple<int, int, float> rank{-contradicted(l, trial), wins[l], sum};
+                if (better && (!language || rank > bestRank)) {
+                    bestRank = rank;
                     language = l;
                 }
             }
@@ -1246,10 +1357,14 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
             for (std::size_t i : latinLines) {
                 const LineReading* r = readings.get(i, *language);
                 if (!r || !readsAsScript(Script::latin, r->text())) continue;
-                if (r->confidence() >= picks[i].reading.confidence() - kAccentSlack)
-                    picks[i] = {latin, *r, *language};
-                else
-                    takeAccents(picks[i].reading, *r);
+                if (r->confidence() >= picks[i].reading.confidence() - kAccentSlack) {
+                    LineReading accented = *r;
+                    if (const LineReading* english = readings.get(i, latin->probe))
+                        keepPlainWords(accented, *english, inkOf(i));
+                    picks[i] = {latin, std::move(accented), *language};
+                } else {
+                    takeAccents(picks[i].reading, *r, inkOf(i), picks[i].models == latin->probe);
+                }
             }
             // Where most lines are Latin, a line the Cyrillic models won may be accented Latin
             // that English read too badly to contest it ("hinzufügen" as "Птхи деп"): the

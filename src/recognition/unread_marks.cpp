@@ -117,9 +117,13 @@ bool hasUnreadMarks(const LineReading& reading, const LineMarks& marks, bool gue
     return false;
 }
 
+bool leavesInkUnexplained(const WordReading& word, const LineMarks& marks) {
+    return compared(word, marks).unexplained;
+}
+
 bool leavesInkUnexplained(const LineReading& reading, const LineMarks& marks) {
     for (const auto& w : reading.words)
-        if (compared(w, marks).unexplained) return true;
+        if (leavesInkUnexplained(w, marks)) return true;
     return false;
 }
 

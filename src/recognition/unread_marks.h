@@ -21,5 +21,6 @@ bool hasUnreadMarks(const WordReading& word, const LineMarks& marks, bool guesse
 // the baseline while none of its characters reaches there. Marks the reading has that the ink
 // does not show are no disagreement here: small text's accents touch their letters.
 bool leavesInkUnexplained(const LineReading& reading, const LineMarks& marks);
+bool leavesInkUnexplained(const WordReading& word, const LineMarks& marks);
 
 }  // namespace quillet
