@@ -19,8 +19,9 @@ and puts it on the clipboard or in a small window under the selection.")
 
 # The libraries the executables link come from dpkg-shlibdeps (with the versions this build
 # needs): Qt 6 Core, Gui (which holds the xcb platform plugin), Widgets, DBus, Network and
-# Svg (which holds the SVG icon plugins), Tesseract 5 (which brings Leptonica), the xcb
-# libraries, canberra and the C++ runtime. Named here are the packages the program loads or
+# Svg (which holds the SVG icon plugins), Leptonica, the xcb libraries, canberra and the C++
+# runtime. Tesseract is linked in statically (cmake/Tesseract.cmake), so the package does not
+# depend on libtesseract5; with QUILLET_SYSTEM_TESSERACT it does, and that brings Leptonica. Named here are the packages the program loads or
 # reads at run time without linking them: the English model that recognition starts with,
 # canberra's PulseAudio driver and the sound theme of the shutter sound.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -96,9 +96,9 @@ constexpr int kPortalProbeMs = 5000;
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Tesseract's OpenMP sections must be single-threaded from process start; this re-executes
-    // the program once with the limit set when it is missing.
-    ensureSingleOpenMPThread(argc, argv);
+    // Tesseract's OpenMP sections, where it has them, must be single-threaded from process
+    // start; this re-executes the program once with the limit set when it is missing.
+    if (TesseractEngine::runsOpenMPThreads()) ensureSingleOpenMPThread(argc, argv);
     useRecognitionHeapSettings();
 
     // Options are read before Qt starts, so that --help and mistakes need no display.

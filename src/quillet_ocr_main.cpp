@@ -69,7 +69,8 @@ struct Run {
 }  // namespace
 
 int main(int argc, char** argv) {
-    quillet::ensureSingleOpenMPThread(argc, argv);
+    if (quillet::TesseractEngine::runsOpenMPThreads())
+        quillet::ensureSingleOpenMPThread(argc, argv);
     // The same heap as the program's, so that what this tool measures is what the program takes.
     quillet::useRecognitionHeapSettings();
     // A GUI application without a display: Qt's SVG reader needs one for the fonts of text

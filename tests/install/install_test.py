@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Installs the build into a temporary DESTDIR and packages it as a .deb, then checks both.
 
-    install_test.py BUILD_DIR CMAKE CPACK
+    install_test.py BUILD_DIR CMAKE CPACK TESSERACT
+
+TESSERACT is "system" when the build links the system's libtesseract, "static" when it links
+its own build of Tesseract in.
 
 - the installed files are exactly the program's layout under the prefix /usr;
 - the desktop file passes desktop-file-validate, the metainfo appstreamcli validate;
@@ -12,7 +15,8 @@
   one-colour SVG that hosts can recolour;
 - the installed quillet finds the bundle installed beside it, not the one in the build tree;
 - the .deb holds the same layout and depends on the package of every library the two
-  executables link, plus the run-time packages, and recommends the other 13 language packs.
+  executables link, plus the run-time packages, and recommends the other 13 language packs;
+  with Tesseract linked in, it depends on Leptonica's package and not on libtesseract5.
 """
 import os
 import re
@@ -191,7 +195,7 @@ def needed_packages(executables):
     return packages
 
 
-def check_package(build, cpack, root):
+def check_package(build, cpack, root, tesseract):
     out = tempfile.mkdtemp(prefix="quillet-deb-")
     try:
         r = run(cpack, "-G", "DEB", "-B", out, "--config",
@@ -211,10 +215,14 @@ def check_package(build, cpack, root):
                                   ("quillet", "quillet-ocr")])
         for soname, package in sorted(needed.items()):
             check(package in depends, f"Depends lacks {package} (for {soname}): {depends}")
-        # Leptonica comes with libtesseract5: the program calls only Tesseract's API.
-        for family in ("libqt6core6", "libqt6gui6", "libqt6widgets6", "libtesseract5",
+        # The system's Tesseract brings Leptonica; Tesseract linked in needs Leptonica itself.
+        engine = "libtesseract5" if tesseract == "system" else "liblept5"
+        for family in ("libqt6core6", "libqt6gui6", "libqt6widgets6", engine,
                        "libxcb1", "libcanberra0", "libc6", "libstdc++6"):
             check(family in needed.values(), f"the program no longer links {family}?")
+        if tesseract == "static":
+            check("libtesseract5" not in depends and "libtesseract5" not in needed.values(),
+                  f"Tesseract is linked in, yet the package depends on libtesseract5: {depends}")
         for package in RUNTIME:
             check(package in depends, f"Depends lacks {package}: {depends}")
         recommends = deb_field(info, "Recommends")
@@ -236,14 +244,14 @@ def check_package(build, cpack, root):
 
 
 def main():
-    build, cmake, cpack = sys.argv[1:4]
+    build, cmake, cpack, tesseract = sys.argv[1:5]
     build = os.path.abspath(build)
     root = tempfile.mkdtemp(prefix="quillet-destdir-")
     try:
         check_installed(build, cmake, root)
         if not failures:
             check_bundle_lookup(build, root)
-        check_package(build, cpack, root)
+        check_package(build, cpack, root, tesseract)
     finally:
         shutil.rmtree(root, ignore_errors=True)
     if failures:

@@ -416,6 +416,14 @@ TesseractEngine::~TesseractEngine() = default;
 
 std::optional<std::string> TesseractEngine::defaultDirectory() { return findTessdataDirectory(); }
 
+bool TesseractEngine::runsOpenMPThreads() {
+#ifdef QUILLET_TESSERACT_OPENMP
+    return true;
+#else
+    return false;
+#endif
+}
+
 void TesseractEngine::warmUp() {
     if (!pool_ || !modelInstalled(*directory_, kEnglish)) return;
     pool_->models_.submit(kEnglish, [](Api*, const std::string&) {});

@@ -49,6 +49,11 @@ class TesseractEngine final : public RecognitionEngine {
 
     static std::optional<std::string> defaultDirectory();
 
+    // Whether the linked Tesseract runs OpenMP threads in recognition: those spin-wait beside
+    // the workers, and their number is fixed when the process starts (see
+    // capture/openmp_thread_limit.h).
+    static bool runsOpenMPThreads();
+
   private:
     class Pool;
     std::optional<std::string> directory_;
