@@ -101,18 +101,24 @@ std::optional<Parts> readParts(const fs::path& path, std::ifstream& in) {
 
 }  // namespace
 
-// Measured on Debian's models (within about 10 % for all 14): word lists take about their size
-// in memory, the network about twice its size, and the character set about 160 times its size
-// (per-character tables); every model with a Latin alphabet also builds Tesseract's table of
-// characters that look alike in any language, about 8 MiB.
-std::size_t modelBytes(const std::string& dir, std::string_view model) {
+// Measured on Debian's models (within about 15 % for all 14): word lists take about their size
+// in memory, the network about twice its size, the character set about 20 times its size, and
+// each instance a quarter of a MiB more. A library with the legacy engine makes the character
+// set's tables about 160 times its size (its classifier templates) and adds Tesseract's table
+// of characters that look alike in any language, about 8 MiB, to every model with a Latin
+// alphabet.
+std::size_t modelBytes(const std::string& dir, std::string_view model, ModelTables tables) {
+    constexpr std::size_t kInstance = std::size_t(256) << 10;
     constexpr std::size_t kLookAlikeTable = std::size_t(8) << 20;
+    const bool legacy = tables == ModelTables::withLegacyEngine;
     std::ifstream in;
     const std::optional<Parts> parts = readParts(modelPath(dir, model), in);
     if (!parts) return 0;
     if (parts->size(lstm) == 0) return parts->fileSize * 2;
-    std::size_t bytes = parts->size(puncDawg) + parts->size(wordDawg) + parts->size(numberDawg) +
-                        2 * parts->size(lstm) + 160 * parts->size(lstmUnicharset);
+    std::size_t bytes = kInstance + parts->size(puncDawg) + parts->size(wordDawg) +
+                        parts->size(numberDawg) + 2 * parts->size(lstm) +
+                        (legacy ? 160 : 20) * parts->size(lstmUnicharset);
+    if (!legacy) return bytes;
     for (const auto& l : tessdataLanguages())
         if (l.model == model) {
             if (l.script == Script::latin) bytes += kLookAlikeTable;

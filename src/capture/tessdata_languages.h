@@ -26,9 +26,14 @@ const TessdataLanguage* tessdataLanguage(std::string_view identifier);
 // level), else the first existing one of Debian's Tesseract 5 and 4 directories.
 std::optional<std::string> findTessdataDirectory();
 
+// What the Tesseract library builds for a loaded model besides the LSTM recognizer's data: a
+// library with the legacy engine also builds that engine's classifier tables for each
+// character and its table of look-alike characters, which LSTM recognition never reads.
+enum class ModelTables { lstmOnly, withLegacyEngine };
+
 // About how many bytes Tesseract takes for <dir>/<model>.traineddata once loaded for its LSTM
 // recognizer, from the sizes of the file's parts (0 when it cannot be read).
-std::size_t modelBytes(const std::string& dir, std::string_view model);
+std::size_t modelBytes(const std::string& dir, std::string_view model, ModelTables tables);
 
 // True when the model's own characters include the whole Latin alphabet (the Chinese and
 // Japanese models do: they read Latin words inside their lines themselves).

@@ -277,10 +277,20 @@ TEST(TessdataLanguagesTest, TheLatinAlphabetAndTheSizeComeFromTheModelsCharacter
     std::ofstream(dir / "text.traineddata") << "not a model";
     EXPECT_FALSE(modelHasLatinAlphabet(dir.string(), "text"));
     EXPECT_FALSE(modelHasLatinAlphabet(dir.string(), "missing"));
-    // A larger character set takes more memory; a missing file none.
-    EXPECT_GT(modelBytes(dir.string(), "whole"), modelBytes(dir.string(), "joined"));
-    EXPECT_GT(modelBytes(dir.string(), "joined"), 0u);
-    EXPECT_EQ(modelBytes(dir.string(), "missing"), 0u);
+    // A larger character set takes more memory, the more so where the library builds the
+    // legacy engine's tables for each character; a missing file none.
+    for (const ModelTables tables : {ModelTables::lstmOnly, ModelTables::withLegacyEngine}) {
+        const auto bytes = [&](const char* model) {
+            return modelBytes(dir.string(), model, tables);
+        };
+        EXPECT_GT(bytes("whole"), bytes("joined"));
+        EXPECT_GT(bytes("joined"), 0u);
+        EXPECT_EQ(bytes("missing"), 0u);
+    }
+    for (const char* model : {"whole", "joined", "cyrillic"})
+        EXPECT_GT(modelBytes(dir.string(), model, ModelTables::withLegacyEngine),
+                  modelBytes(dir.string(), model, ModelTables::lstmOnly))
+            << model;
     fs::remove_all(dir);
 }
 

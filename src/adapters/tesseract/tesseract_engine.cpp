@@ -35,6 +35,11 @@ constexpr double kMarkReach = 0.3;   // of a line's height, taken in above and b
 // x-height is smaller than Latin text's, so its lines are read larger.
 constexpr double kArabicScale = 1.3;
 constexpr const char* kEnglish = "eng";
+#ifdef DISABLED_LEGACY_ENGINE
+constexpr ModelTables kModelTables = ModelTables::lstmOnly;
+#else
+constexpr ModelTables kModelTables = ModelTables::withLegacyEngine;
+#endif
 
 using Api = tesseract::TessBaseAPI;
 
@@ -208,7 +213,7 @@ class TesseractEngine::Pool {
     static std::map<std::string, std::size_t> modelSizes(const std::string& directory) {
         std::map<std::string, std::size_t> sizes;
         for (const auto& l : tessdataLanguages())
-            sizes.emplace(std::string(l.model), modelBytes(directory, l.model));
+            sizes.emplace(std::string(l.model), modelBytes(directory, l.model, kModelTables));
         return sizes;
     }
 
