@@ -20,13 +20,17 @@ namespace quillet {
 // for a while are released; English stays loaded. `perform` may be called from any thread.
 class TesseractEngine final : public RecognitionEngine {
   public:
+    // Room for every model set the recognition uses with Debian's 14 models at once (two
+    // copies of English among them), so that none is loaded again, and not much more.
+    static std::size_t defaultModelBudget();
+
     struct Options {
         // Worker threads; 0 picks up to four, one per core.
         std::size_t threads = 0;
         std::chrono::steady_clock::duration idleRelease = std::chrono::seconds(60);
         // What the loaded model sets may take together, by their estimated size (0: no limit);
         // the least recently used ones make room for others.
-        std::size_t modelBudget = std::size_t(384) << 20;
+        std::size_t modelBudget = defaultModelBudget();
         // Workers that may hold a copy of English at once; 0: every worker.
         std::size_t englishCopies = 2;
     };
