@@ -72,6 +72,12 @@ constexpr float kSpeck = 45;
 constexpr std::size_t kSpeckLetters = 2;
 // A line the crop's edge may have cut that no model reads this well was cut.
 constexpr float kCutLine = 70;
+// A Latin letter takes about half the width of a Chinese, Japanese or Korean character: a word
+// read as Latin letters or digits whose characters are this much wider than those of the
+// longest Latin word of kReferenceLetters letters or more beside it is East Asian characters
+// misread ("藍牙 Bluetooth 設定" as "EF Bluetooth RE").
+constexpr double kWideLetters = 1.6;
+constexpr int kReferenceLetters = 4;
 // Columns from the crop's edge within which a lone bar is a window border.
 constexpr int kBorderColumns = 6;
 // Columns between a border and the text beside it, at least (about a space's width).
@@ -215,9 +221,45 @@ bool inScript(const LineReading& r, Script script) {
            });
 }
 
+// Whether a word has no letters of a script other than Latin.
+bool noOtherLetters(const std::u32string& word) {
+    return std::all_of(word.begin(), word.end(), [](char32_t c) {
+        const Writing w = writingOf(c);
+        return w == Writing::latin || w == Writing::none;
+    });
+}
+
+// Whether the reading has a word of Latin letters or digits whose characters are far wider than
+// those of the longest Latin word beside it (see kWideLetters).
+bool hasWideLatinWord(const LineReading& r) {
+    auto columnsPerCharacter = [](const WordReading& w, const std::u32string& cps) {
+        return static_cast<double>(w.right - w.left) / static_cast<double>(cps.size());
+    };
+    double reference = 0;
+    int longest = 0;
+    for (const auto& w : r.words) {
+        const std::u32string cps = codePoints(w.text);
+        const int letters = static_cast<int>(std::count_if(
+            cps.begin(), cps.end(), [](char32_t c) { return writingOf(c) == Writing::latin; }));
+        if (noOtherLetters(cps) && letters >= kReferenceLetters && letters > longest) {
+            longest = letters;
+            reference = columnsPerCharacter(w, cps);
+        }
+    }
+    if (reference <= 0) return false;
+    return std::any_of(r.words.begin(), r.words.end(), [&](const WordReading& w) {
+        const std::u32string cps = codePoints(w.text);
+        const bool alphanumeric = std::any_of(cps.begin(), cps.end(), [](char32_t c) {
+            return writingOf(c) == Writing::latin || (c >= '0' && c <= '9');
+        });
+        return !cps.empty() && alphanumeric && noOtherLetters(cps) &&
+               columnsPerCharacter(w, cps) >= kWideLetters * reference;
+    });
+}
+
 bool sure(const LineReading& r, Script script) {
     return (inScript(r, script) || !hasLetters(r.text())) && r.confidence() >= kSureLine &&
-           r.worstWord() >= kSureWord;
+           r.worstWord() >= kSureWord && !hasWideLatinWord(r);
 }
 
 // Where a word's last full stop is; npos without one.
@@ -302,12 +344,13 @@ void joinLatinEndings(LineReading& reading, const LineReading* own, const LineRe
 
 // The most confident reading of the line that is in its own model's script; the scripts of
 // `lead`'s family get kMajorityLead on top. With `alone`, the readings of the scripts' own models
-// alone count too.
+// alone count too. A Latin reading with a word of East Asian width (see hasWideLatinWord) counts
+// only where no other reading does.
 Pick best(const Readings& readings, std::size_t line, const std::vector<ScriptModels>& scripts,
           const std::vector<std::string>& latinLanguages, std::optional<int> lead,
           bool alone = false) {
-    Pick pick;
-    float bestScore = -1;
+    Pick pick, wide;
+    float bestScore = -1, bestWide = -1;
     const ScriptModels* latin = find(scripts, Script::latin);
     const LineReading* english = latin ? readings.get(line, latin->probe) : nullptr;
     auto consider = [&](const ScriptModels& s, const ModelSet& models) {
@@ -333,9 +376,11 @@ Pick best(const Readings& readings, std::size_t line, const std::vector<ScriptMo
         if (!as) return;
         const float score =
             r->confidence() + (lead && family(as->script) == *lead ? kMajorityLead : 0);
-        if (score > bestScore) {
-            bestScore = score;
-            pick = {as, *r, models};
+        const bool misread = as->script == Script::latin && hasWideLatinWord(*r);
+        float& top = misread ? bestWide : bestScore;
+        if (score > top) {
+            top = score;
+            (misread ? wide : pick) = {as, *r, models};
         }
     };
     for (const auto& s : scripts) consider(s, s.probe);
@@ -347,6 +392,7 @@ Pick best(const Readings& readings, std::size_t line, const std::vector<ScriptMo
     if (latin)
         for (const auto& l : latinLanguages) consider(*latin, l);
     if (pick.valid()) return pick;
+    if (wide.valid()) return wide;
     // Text without letters (numbers, times, symbols) is in no script: any model's reading
     // without letters will do, the most confident one.
     for (const auto& s : scripts) {
@@ -926,6 +972,29 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
             }
         readings.fetch(probes);
     }
+    // The gate reads some small East Asian lines as Latin letters or signs ("업데이트" as "ER"),
+    // so the other East Asian models never read them, and a line may be read surely as another
+    // East Asian script's nonsense ("글자 크기" as "言介ヨフ|"): where most lines are Japanese or
+    // Korean, the doubtful lines get a reading of that script's models where they lack one, and
+    // where most are Korean so do the lines another script unlike Latin won, with the Korean
+    // model alone beside it (see the Korean lines below).
+    const ScriptModels* korean = find(scripts, Script::korean);
+    const bool mostlyKorean = korean && majority && *majority == family(Script::korean);
+    if (majority && eastAsian(static_cast<Script>(*majority)) && !isHan(static_cast<Script>(*majority))) {
+        probes.clear();
+        for (const auto& s : scripts) {
+            if (family(s.script) != *majority) continue;
+            for (std::size_t i = 0; i < lines; ++i) {
+                if (!picks[i].valid() && !doubtful[i]) continue;
+                const bool otherScript = picks[i].valid() && family(picks[i].script->script) != *majority &&
+                                         unlikeLatin(picks[i].script->script);
+                if (!doubtful[i] && !(mostlyKorean && otherScript)) continue;
+                probes.push_back({i, s.probe});
+                if (mostlyKorean && otherScript) probes.push_back({i, ownModel(s.probe)});
+            }
+        }
+        readings.fetch(probes);
+    }
     if (majority)
         for (std::size_t i = 0; i < lines; ++i)
             if (doubtful[i]) picks[i] = best(readings, i, scripts, plan.latinLanguages, majority);
@@ -933,13 +1002,20 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     // Where most lines are Korean, a line the Korean models read with a sure Korean word is
     // Korean, however unsurely they read the Latin words beside it ("Firefox로 보내기" read as
     // "Firefox@0 보내기@96" lost to Chinese nonsense): its foreign words are read again below.
-    if (const ScriptModels* korean = find(scripts, Script::korean);
-        korean && majority && *majority == family(Script::korean))
+    // So is a line another script unlike Latin won that the Korean models, with English or alone,
+    // read so.
+    if (mostlyKorean)
         for (std::size_t i = 0; i < lines; ++i) {
-            const LineReading* r = readings.get(i, korean->probe);
-            if (doubtful[i] && picks[i].valid() && picks[i].script != korean && r &&
-                inScript(*r, Script::korean) && hasSureKoreanWord(*r))
-                picks[i] = {korean, *r, korean->probe};
+            if (!picks[i].valid() || picks[i].script == korean ||
+                !(doubtful[i] || unlikeLatin(picks[i].script->script)))
+                continue;
+            for (const ModelSet& m : {korean->probe, ownModel(korean->probe)}) {
+                const LineReading* r = readings.get(i, m);
+                if (r && inScript(*r, Script::korean) && hasSureKoreanWord(*r)) {
+                    picks[i] = {korean, *r, m};
+                    break;
+                }
+            }
         }
 
     // English beside a script's model reads some lines of that script as Latin nonsense, and
@@ -1140,8 +1216,7 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     // signs, may be a Latin word with a particle: it is read in two pieces (see
     // particleSplits). Lines of a capture that is mostly Korean that came out as Latin with such
     // words ("Bluetooth 켜기" as "Bluetooth 87|") are Korean where a Korean word is read there.
-    if (const ScriptModels* korean = find(scripts, Script::korean); korean && latin) {
-        const bool mostlyKorean = majority && *majority == family(Script::korean);
+    if (korean && latin) {
         const ModelSet own = ownModel(korean->probe);
         const ModelSet& eng = latin->probe;
         std::vector<std::size_t> candidates;

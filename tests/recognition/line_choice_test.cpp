@@ -14,7 +14,8 @@ namespace quillet {
 namespace {
 
 // One word per space-separated piece, each with the line's confidence unless it names its own
-// ("TAR@93"), laid out left to right from column 2 (or `left`), 10 columns a character.
+// ("TAR@93"), laid out left to right from column 2 (or `left`), 10 columns a character unless the
+// word names its own columns a character after its confidence ("RE@82/20").
 LineReading reading(const std::string& text, float confidence, int left = 2) {
     LineReading r;
     std::istringstream words(text);
@@ -22,13 +23,17 @@ LineReading reading(const std::string& text, float confidence, int left = 2) {
     int x = left;
     while (words >> word) {
         float c = confidence;
+        int columns = 10;
         if (const auto at = word.find('@'); at != std::string::npos) {
-            c = std::stof(word.substr(at + 1));
+            const std::string sureness = word.substr(at + 1);
+            c = std::stof(sureness);
+            if (const auto slash = sureness.find('/'); slash != std::string::npos)
+                columns = std::stoi(sureness.substr(slash + 1));
             word.resize(at);
         }
         int characters = 0;
         for (unsigned char b : word) characters += (b & 0xC0) != 0x80;
-        const int width = 10 * characters;
+        const int width = columns * characters;
         r.words.push_back({word, c, x, x + width});
         x += width + 10;
     }
@@ -726,6 +731,75 @@ TEST(LineChoiceTest, LatinLinesCyrillicModelsReadAsCyrillicAfterACyrillicCapture
         TableReader reader(c.table);
         RecognitionPlan plan = allScripts(Script::cyrillic);
         plan.latinLanguages.clear();
+        EXPECT_EQ(texts(chooseLines(reader, {c.lines, 400, {}, {}}, plan)), c.expected);
+    }
+}
+
+// East Asian lines of small text that other scripts' models read as nonsense of their own, after
+// a capture in any script.
+TEST(LineChoiceTest, EastAsianLinesAreNotLostToOtherScriptsNonsense) {
+    struct EastAsianCase {
+        const char* situation;
+        Script firstGuess;
+        std::size_t lines;
+        std::vector<Read> table;
+        std::vector<std::string> expected;
+    };
+    const std::vector<EastAsianCase> cases = {
+        {"where most lines are Korean, a line the Chinese model read as signs is read by the "
+         "Korean models too, and not lost to Arabic nonsense",
+         Script::latin,
+         3,
+         {{0, "eng", "AMES@0 Helse@54 s~@0", 0},
+          {0, "chi_sim+eng", "ER", 0},
+          {0, "ara+eng", "Helse@39 2-٠٠@47 ع@55 هزه@32", 0},
+          {0, "kor+eng", "업데이트를@80 확인하는@84 중…@75", 0},
+          {1, "eng", "2B 2A", 30},
+          {1, "chi_sim+eng", "对有", 40},
+          {1, "kor+eng", "회의 참가", 96},
+          {2, "eng", "ala", 40},
+          {2, "chi_sim+eng", "刘企", 41},
+          {2, "kor+eng", "취소", 97}},
+         {"업데이트를 확인하는 중…", "회의 참가", "취소"}},
+        {"where most lines are Korean, a line read surely as Japanese nonsense is Korean where "
+         "the Korean models read a sure Korean word in it, with English or alone",
+         Script::japanese,
+         5,
+         {{0, "jpn+eng", "言介@87 ヨフ|@86 14@93", 0},
+          {0, "kor+eng", "글자@90 크기@92 14@93", 0},
+          {1, "jpn+eng", "呈コ0[琶", 49},
+          {1, "kor+eng", "E102", 47},
+          {1, "kor", "로그아웃", 88},
+          {2, "jpn+eng", "丘台時", 21},
+          {2, "chi_sim+eng", "工吕对", 25},
+          {2, "kor+eng", "도움말", 97},
+          {3, "jpn+eng", "必曲", 10},
+          {3, "chi_sim+eng", "型时", 53},
+          {3, "kor+eng", "정보", 97},
+          {4, "jpn+eng", "刊全", 41},
+          {4, "chi_sim+eng", "刘企", 41},
+          {4, "kor+eng", "취소", 97}},
+         {"글자 크기 14", "로그아웃", "도움말", "정보", "취소"}},
+        {"Chinese characters read as Latin letters as wide as them beside a Latin word, whose "
+         "letters are half as wide, are no sure Latin line; an upper-case word a little wider "
+         "than the lower-case one beside it is",
+         Script::korean,
+         3,
+         {{0, "kor+eng", "EF@88/20 Bluetooth@95 RE@82/20", 0},
+          {0, "eng", "EF@88/20 Bluetooth@95 RE@82/20", 0},
+          {0, "chi_sim+eng", "蓝牙@80/20 Bluetooth@94 设置@84/20", 0},
+          {1, "kor+eng", "BR@78/20 Microsoft@96 HP@57/20", 0},
+          {1, "eng", "BR@78/20 Microsoft@96 HP@57/20", 0},
+          {1, "chi_sim+eng", "登录@94/20 Microsoft@82 帐户@48/20", 0},
+          {2, "kor+eng", "USB@93/14 Drive@95", 0},
+          {2, "eng", "USB@93/14 Drive@95", 0},
+          {2, "chi_sim+eng", "USB@60/14 Drive@70", 0}},
+         {"蓝牙 Bluetooth 设置", "登录 Microsoft 帐户", "USB Drive"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        TableReader reader(c.table);
+        RecognitionPlan plan = allScripts(c.firstGuess);
         EXPECT_EQ(texts(chooseLines(reader, {c.lines, 400, {}, {}}, plan)), c.expected);
     }
 }
