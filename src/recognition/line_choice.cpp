@@ -146,12 +146,18 @@ bool hasEastAsianCharacters(const std::string& text) {
     return false;
 }
 
+// The first Chinese script of the plan; nothing without one.
+const ScriptModels* chineseScript(const std::vector<ScriptModels>& scripts) {
+    for (const auto& s : scripts)
+        if (isHan(s.script)) return &s;
+    return nullptr;
+}
+
 // The model that tells whether a line may be Chinese, Japanese or Korean: the first Chinese
 // one, else the Japanese one (both read every East Asian script's characters as their own).
 const ScriptModels* eastAsianGate(const std::vector<ScriptModels>& scripts) {
-    for (const auto& s : scripts)
-        if (isHan(s.script)) return &s;
-    return find(scripts, Script::japanese);
+    const ScriptModels* chinese = chineseScript(scripts);
+    return chinese ? chinese : find(scripts, Script::japanese);
 }
 
 // Han's two forms count as one script when lines vote.
@@ -366,11 +372,17 @@ Pick best(const Readings& readings, std::size_t line, const std::vector<ScriptMo
         // English beside another script's model reads Latin lines too: such a reading is a
         // Latin one.
         // Where most lines are Japanese, a line of Chinese characters alone that the Japanese
-        // model reads is Japanese too (Japanese writes "確認" in its own forms).
-        const bool kanji = s.script == Script::japanese && lead &&
-                           *lead == family(Script::japanese) &&
-                           readsAsScript(Script::hanSimplified, r->text());
+        // model reads is Japanese too (Japanese writes "確認" in its own forms); where most are
+        // Chinese, it is a Chinese reading (the Chinese model may have read the line's small
+        // characters as signs, and only the Japanese model, the first guess, read it).
+        const bool chineseCharacters =
+            s.script == Script::japanese && lead && readsAsScript(Script::hanSimplified, r->text());
+        const bool kanji = chineseCharacters && *lead == family(Script::japanese);
+        const ScriptModels* chinese = chineseCharacters && *lead == family(Script::hanSimplified)
+                                          ? chineseScript(scripts)
+                                          : nullptr;
         const ScriptModels* as = inScript(*r, s.script) || kanji                    ? &s
+                                 : chinese                                          ? chinese
                                  : latin && readsAsScript(Script::latin, r->text()) ? latin
                                                                                     : nullptr;
         if (!as) return;
@@ -954,9 +966,13 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     }
     std::optional<int> majority;
     int most = 1;  // a script one line chose is no majority
-    // On a tie, another script before Latin: its models read Latin lines as Latin too.
+    // On a tie, another script before Latin: its models read Latin lines as Latin too; and
+    // Japanese before Chinese: Japanese writes lines of Chinese characters alone, Chinese no kana.
     for (const auto& [f, n] : votes)
-        if (n > most || (n == most && majority && *majority == family(Script::latin)))
+        if (n > most ||
+            (n == most && majority &&
+             (*majority == family(Script::latin) ||
+              (*majority == family(Script::hanSimplified) && f == family(Script::japanese)))))
             most = n, majority = f;
     // English reads some Cyrillic words surely as Latin ones ("итого" as "utoro"): where most
     // lines are Cyrillic, the lines that came out as Latin without a Cyrillic reading get one
@@ -977,18 +993,23 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     // East Asian script's nonsense ("글자 크기" as "言介ヨフ|"): where most lines are Japanese or
     // Korean, the doubtful lines get a reading of that script's models where they lack one, and
     // where most are Korean so do the lines another script unlike Latin won, with the Korean
-    // model alone beside it (see the Korean lines below).
+    // model alone beside it (see the Korean lines below). Where most are Japanese, the lines of
+    // Chinese characters a Chinese model read surely are chosen again with the others (Japanese
+    // writes "新規作成" in its own forms, which the Chinese forms would change).
     const ScriptModels* korean = find(scripts, Script::korean);
     const bool mostlyKorean = korean && majority && *majority == family(Script::korean);
-    if (majority && eastAsian(static_cast<Script>(*majority)) && !isHan(static_cast<Script>(*majority))) {
+    const bool mostlyJapanese = majority && *majority == family(Script::japanese);
+    if (mostlyKorean || mostlyJapanese) {
         probes.clear();
-        for (const auto& s : scripts) {
-            if (family(s.script) != *majority) continue;
-            for (std::size_t i = 0; i < lines; ++i) {
-                if (!picks[i].valid() && !doubtful[i]) continue;
-                const bool otherScript = picks[i].valid() && family(picks[i].script->script) != *majority &&
-                                         unlikeLatin(picks[i].script->script);
-                if (!doubtful[i] && !(mostlyKorean && otherScript)) continue;
+        for (std::size_t i = 0; i < lines; ++i) {
+            const bool otherScript = picks[i].valid() &&
+                                     family(picks[i].script->script) != *majority &&
+                                     unlikeLatin(picks[i].script->script);
+            const bool chinese = picks[i].valid() && isHan(picks[i].script->script);
+            if (mostlyJapanese && chinese) doubtful[i] = true;
+            if (!doubtful[i] && !(mostlyKorean && otherScript)) continue;
+            for (const auto& s : scripts) {
+                if (family(s.script) != *majority) continue;
                 probes.push_back({i, s.probe});
                 if (mostlyKorean && otherScript) probes.push_back({i, ownModel(s.probe)});
             }
@@ -1155,15 +1176,18 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         readings.fetch(probes);
         // A line the form's model does not read in Chinese keeps the other model's reading in
         // the form's characters.
+        // A reading of the Japanese model counts as the other form's.
+        auto ofForm = [&](const Pick& pick) {
+            return pick.script == form && ownModel(pick.models) == ownModel(form->probe);
+        };
         for (const auto& p : probes) {
             const LineReading* r = readings.get(p.line, p.models);
             Pick& pick = picks[p.line];
             if (r && (readsAsScript(form->script, r->text()) || latinAround(*r, form->script))) {
                 Pick other = pick;
                 pick = {form, *r, p.models};
-                if (other.script != form)
-                    takeFormWords(pick.reading, other.reading, useTraditional);
-            } else if (pick.script != form) {
+                if (!ofForm(other)) takeFormWords(pick.reading, other.reading, useTraditional);
+            } else if (!ofForm(pick)) {
                 for (auto& w : pick.reading.words)
                     w.text = useTraditional ? inTraditional(w.text) : inSimplified(w.text);
                 pick.script = form;

@@ -795,6 +795,33 @@ TEST(LineChoiceTest, EastAsianLinesAreNotLostToOtherScriptsNonsense) {
           {2, "eng", "USB@93/14 Drive@95", 0},
           {2, "chi_sim+eng", "USB@60/14 Drive@70", 0}},
          {"蓝牙 Bluetooth 设置", "登录 Microsoft 帐户", "USB Drive"}},
+        {"where most lines are Chinese, Chinese characters the Japanese model read, the first "
+         "guess, are a Chinese reading where the Chinese model read signs",
+         Script::japanese,
+         3,
+         {{0, "jpn+eng", "確定", 97},
+          {0, "chi_sim+eng", "-:", 10},
+          {0, "eng", "RE", 81},
+          {1, "jpn+eng", "取消", 96},
+          {1, "chi_sim+eng", "取消", 92},
+          {1, "chi_tra+eng", "取消", 96},
+          {2, "jpn+eng", "表示", 60},
+          {2, "chi_sim+eng", "显示", 95},
+          {2, "chi_tra+eng", "顯示", 85}},
+         {"确定", "取消", "显示"}},
+        {"as many Japanese lines as Chinese ones: Japanese, and lines of Chinese characters a "
+         "Chinese model read surely are chosen again with the Japanese lines' lead",
+         Script::hanSimplified,
+         4,
+         {{0, "chi_sim+eng", "新规作成", 95},
+          {0, "jpn+eng", "新規作成", 94},
+          {1, "chi_sim+eng", "最近使>产项目", 60},
+          {1, "jpn+eng", "最近使った項目", 92},
+          {2, "chi_sim+eng", "元仁戻寸", 50},
+          {2, "jpn+eng", "元に戻す", 95},
+          {3, "chi_sim+eng", "印刷", 93},
+          {3, "jpn+eng", "印刷", 90}},
+         {"新規作成", "最近使った項目", "元に戻す", "印刷"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.situation);
