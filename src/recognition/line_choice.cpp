@@ -433,6 +433,26 @@ void takeFormWords(LineReading& reading, const LineReading& other, bool traditio
     }
 }
 
+// The Traditional Chinese model reads an ellipsis after Chinese characters as dashes, dots or
+// colons ("另存新檔---"), where the Simplified one reads the ellipsis: a word that ends so after
+// a Chinese character ends in an ellipsis where the other reading has a word at its place that
+// ends in one.
+void takeEllipses(LineReading& reading, const LineReading& other) {
+    static const std::u32string dashes = U"-.:~一";
+    for (auto& w : reading.words) {
+        const std::u32string cps = codePoints(w.text);
+        std::size_t end = cps.size();
+        while (end > 0 && dashes.find(cps[end - 1]) != std::u32string::npos) --end;
+        if (end == cps.size() || end == 0 || writingOf(cps[end - 1]) != Writing::han) continue;
+        const bool ellipsis =
+            std::any_of(other.words.begin(), other.words.end(), [&](const WordReading& o) {
+                const std::u32string oc = codePoints(o.text);
+                return samePlace(w, o) && !oc.empty() && oc.back() == U'…';
+            });
+        if (ellipsis) w.text = toUtf8(cps.substr(0, end) + U"…");
+    }
+}
+
 bool hasForeignWord(const LineReading& r, Script script) {
     return std::any_of(r.words.begin(), r.words.end(),
                        [&](const WordReading& w) { return !ownWord(w, script); });
@@ -1174,12 +1194,13 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
                                          ? ownModel(form->probe)
                                          : form->probe});
         readings.fetch(probes);
-        // A line the form's model does not read in Chinese keeps the other model's reading in
-        // the form's characters.
         // A reading of the Japanese model counts as the other form's.
         auto ofForm = [&](const Pick& pick) {
             return pick.script == form && ownModel(pick.models) == ownModel(form->probe);
         };
+        const ScriptModels* otherForm = useTraditional ? simplified : traditional;
+        // A line the form's model does not read in Chinese keeps the other model's reading in
+        // the form's characters; ellipses come from the other form's reading (see takeEllipses).
         for (const auto& p : probes) {
             const LineReading* r = readings.get(p.line, p.models);
             Pick& pick = picks[p.line];
@@ -1192,6 +1213,8 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
                     w.text = useTraditional ? inTraditional(w.text) : inSimplified(w.text);
                 pick.script = form;
             }
+            if (const LineReading* o = readings.get(p.line, otherForm->probe))
+                takeEllipses(pick.reading, *o);
         }
     }
 
