@@ -187,6 +187,8 @@ TEST(LatinLanguageHintTest, LanguagesSharingTheMostHitsLeadTogether) {
         {"Mover para a lixeira\nPermissoes do usuario", {{"por"}, 2}},
         {"Mover para a lixeira\nInformac6es", {{"spa", "por"}, 1}},  // "es" of a misread word
         {"Datei offnen und speichern", {{"deu"}, 2}},
+        // "en" is a French, Spanish and Dutch word alike.
+        {"Cerrar sesion en linea", {{"fra", "spa", "nld"}, 1}},
         {"Qwerty zxcvb", {}},
     };
     for (const auto& c : cases) {
