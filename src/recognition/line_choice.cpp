@@ -907,6 +907,18 @@ bool plainLetters(const std::string& word) {
            });
 }
 
+// A small i in a file name's ending whose dot the ink does not show is the small l the models
+// took for it ("(*.xitx)"): the word's ending takes l's where that accounts for the ink.
+void undottedEndings(LineReading& r, const LineMarks& marks) {
+    for (auto& w : r.words) {
+        WordReading ls = w;
+        ls.text = withEndingIsAsLs(w.text);
+        if (ls.text != w.text && hasUnreadMarks(w, marks, false) &&
+            !hasUnreadMarks(ls, marks, false))
+            w = ls;
+    }
+}
+
 bool isSpeck(const LineReading& r) {
     float bestWord = 0;
     std::size_t letters = 0;
@@ -1514,6 +1526,7 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         if (!p.valid()) continue;
         dropBorders(p.reading, crop.width);
         for (auto& w : p.reading.words) w.text = withSmallEnding(w.text);
+        if (i < crop.marks.size() && crop.marks[i]) undottedEndings(p.reading, *crop.marks[i]);
         if (p.reading.words.empty() || isSpeck(p.reading)) continue;
         std::string text = p.reading.text();
         if (text.empty()) continue;

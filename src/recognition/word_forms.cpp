@@ -14,9 +14,8 @@ bool smallLatin(char32_t c) {
     return writingOf(c) == Writing::latin && u_islower(static_cast<UChar32>(c));
 }
 
-}  // namespace
-
-std::string withSmallEnding(std::string_view word) {
+// The word with each run of `letter` between small letters of its file-name ending as small l's.
+std::string withEndingAsLs(std::string_view word, char32_t letter) {
     std::u32string cps = codePoints(word);
     const std::size_t stop = cps.rfind(U'.');
     if (stop == std::u32string::npos) return std::string(word);
@@ -25,11 +24,11 @@ std::string withSmallEnding(std::string_view word) {
     while (end < cps.size() && writingOf(cps[end]) == Writing::latin) ++end;
     for (std::size_t k = stop + 1; k < end; ++k)
         if (!smallLatin(cps[k]) && cps[k] != U'I') return std::string(word);
-    // Each run of capital I's with a small letter on either side.
+    // Each run of the letter with a small letter on either side.
     bool changed = false;
     for (std::size_t k = stop + 1; k < end;) {
         std::size_t run = k;
-        while (run < end && cps[run] == U'I') ++run;
+        while (run < end && cps[run] == letter) ++run;
         if (run > k && k > stop + 1 && run < end && smallLatin(cps[k - 1]) &&
             smallLatin(cps[run])) {
             std::fill(cps.begin() + static_cast<std::ptrdiff_t>(k),
@@ -40,5 +39,11 @@ std::string withSmallEnding(std::string_view word) {
     }
     return changed ? toUtf8(cps) : std::string(word);
 }
+
+}  // namespace
+
+std::string withSmallEnding(std::string_view word) { return withEndingAsLs(word, U'I'); }
+
+std::string withEndingIsAsLs(std::string_view word) { return withEndingAsLs(word, U'i'); }
 
 }  // namespace quillet

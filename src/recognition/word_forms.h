@@ -12,4 +12,8 @@ namespace quillet {
 // "xItx"). An ending with another capital letter is left as read ("Foo.ImgUrl").
 std::string withSmallEnding(std::string_view word);
 
+// The word with each small i between small letters of its file-name ending (see withSmallEnding)
+// as a small l: what the models read as "(*.xitx)" where the ink shows no dot is "(*.xltx)".
+std::string withEndingIsAsLs(std::string_view word);
+
 }  // namespace quillet

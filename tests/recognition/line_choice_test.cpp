@@ -558,6 +558,13 @@ TEST(LineChoiceTest, ChoosesEachLinesScriptFormAndLanguage) {
          {},
          {"fra"},
          {LineMarks{20, {}, {}}, LineMarks{20, {}, {}}}},
+        {"a small i in a file name's ending whose dot the ink does not show is a small l",
+         2,
+         {{0, "eng", "Excel template (*.xitx)", 93}, {1, "eng", "Open notes.txit", 94}},
+         {"Excel template (*.xltx)", "Open notes.txit"},
+         {},
+         {"fra"},
+         {LineMarks{20, {}, {}}, LineMarks{20, {{135, 138}}, {}}}},
         {"no function words: an accented word whose marks the ink shows where English's word "
          "lacks them names the language, though the line reads less surely",
          1,

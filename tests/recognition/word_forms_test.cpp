@@ -33,5 +33,17 @@ TEST(WordFormsTest, CapitalIBetweenSmallLettersOfAFileNameEndingIsSmallL) {
     for (const auto& c : cases) EXPECT_EQ(withSmallEnding(c.read), c.delivered) << c.read;
 }
 
+TEST(WordFormsTest, SmallIBetweenSmallLettersOfAFileNameEndingAsSmallL) {
+    const struct {
+        const char* read;
+        const char* asLs;
+    } cases[] = {
+        {"(*.xitx)", "(*.xltx)"},     {"details.xisx", "details.xlsx"}, {".xiix", ".xllx"},
+        {"(*.ini)", "(*.ini)"},       {"(*.pdf)", "(*.pdf)"},           {"Ideeen", "Ideeen"},
+        {"Foo.ImgUrl", "Foo.ImgUrl"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(withEndingIsAsLs(c.read), c.asLs) << c.read;
+}
+
 }  // namespace
 }  // namespace quillet
