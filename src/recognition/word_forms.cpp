@@ -10,6 +10,9 @@ namespace quillet {
 
 namespace {
 
+// Letters of the longest file-name ending ("xltx", "html").
+constexpr std::size_t kLongestEnding = 4;
+
 bool smallLatin(char32_t c) {
     return writingOf(c) == Writing::latin && u_islower(static_cast<UChar32>(c));
 }
@@ -22,6 +25,9 @@ std::string withEndingAsLs(std::string_view word, char32_t letter) {
     // The ending: the letters right after the stop.
     std::size_t end = stop + 1;
     while (end < cps.size() && writingOf(cps[end]) == Writing::latin) ++end;
+    // A file name's ending is short, and no call ("key.strip()").
+    if (end - stop - 1 > kLongestEnding || (end < cps.size() && cps[end] == U'('))
+        return std::string(word);
     for (std::size_t k = stop + 1; k < end; ++k)
         if (!smallLatin(cps[k]) && cps[k] != U'I') return std::string(word);
     // Each run of the letter with a small letter on either side.

@@ -26,6 +26,9 @@ TEST(WordFormsTest, CapitalIBetweenSmallLettersOfAFileNameEndingIsSmallL) {
         {"Foo.ImgUrl", "Foo.ImgUrl"},
         {"Class.getItemX", "Class.getItemX"},
         {"(*.XLTX)", "(*.XLTX)"},
+        // Longer than a file name's ending, or a call.
+        {"notes.xmIcfg", "notes.xmIcfg"},
+        {"list.sIi()", "list.sIi()"},
         // The ending after the last stop only, and letters with marks in it are small letters.
         {"a.xIb.c", "a.xIb.c"},
         {"dosya.çIş", "dosya.çlş"},
@@ -38,8 +41,14 @@ TEST(WordFormsTest, SmallIBetweenSmallLettersOfAFileNameEndingAsSmallL) {
         const char* read;
         const char* asLs;
     } cases[] = {
-        {"(*.xitx)", "(*.xltx)"},     {"details.xisx", "details.xlsx"}, {".xiix", ".xllx"},
-        {"(*.ini)", "(*.ini)"},       {"(*.pdf)", "(*.pdf)"},           {"Ideeen", "Ideeen"},
+        {"(*.xitx)", "(*.xltx)"},
+        {"details.xisx", "details.xlsx"},
+        {".xiix", ".xllx"},
+        {"(*.ini)", "(*.ini)"},
+        {"(*.pdf)", "(*.pdf)"},
+        {"Ideeen", "Ideeen"},
+        {"key.strip():", "key.strip():"},
+        {"lst.pip()", "lst.pip()"},
         {"Foo.ImgUrl", "Foo.ImgUrl"},
     };
     for (const auto& c : cases) EXPECT_EQ(withEndingIsAsLs(c.read), c.asLs) << c.read;
