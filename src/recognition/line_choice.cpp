@@ -908,14 +908,23 @@ bool plainLetters(const std::string& word) {
 }
 
 // A small i in a file name's ending whose dot the ink does not show is the small l the models
-// took for it ("(*.xitx)"): the word's ending takes l's where that accounts for the ink.
+// took for it ("(*.xitx)"): the word's ending takes l's where that accounts for the ink. Only
+// where the ink shows the dot of an i or j in another word of the line: in small text a dot
+// may run into its letter ("(*.zip)" at 10 px).
 void undottedEndings(LineReading& r, const LineMarks& marks) {
+    auto dotted = [](const std::string& text) {
+        return text.find_first_of("ij") != std::string::npos;
+    };
     for (auto& w : r.words) {
         WordReading ls = w;
         ls.text = withEndingIsAsLs(w.text);
-        if (ls.text != w.text && hasUnreadMarks(w, marks, false) &&
-            !hasUnreadMarks(ls, marks, false))
-            w = ls;
+        if (ls.text == w.text || !hasUnreadMarks(w, marks, false) ||
+            hasUnreadMarks(ls, marks, false))
+            continue;
+        const bool dotsShow = std::any_of(r.words.begin(), r.words.end(), [&](const auto& o) {
+            return &o != &w && dotted(o.text) && !hasUnreadMarks(o, marks, false);
+        });
+        if (dotsShow) w = ls;
     }
 }
 
