@@ -950,24 +950,29 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     const ScriptModels* guess = find(scripts, plan.firstGuess);
     if (!guess) guess = &scripts.front();
 
-    // The first guess on every line.
-    std::vector<LineProbe> probes;
-    for (std::size_t i = 0; i < lines; ++i) probes.push_back({i, guess->probe});
-    readings.fetch(probes);
-
-    // A line the guess's models (with English beside them) read surely as Latin is most likely
-    // Latin: English alone reads it first, and only if that is not sure either do the other
-    // scripts.
+    // English reads every line first: it is the cheapest set, the one several workers hold, and
+    // most lines are Latin. A line it reads surely in Latin is Latin; the first guess reads the
+    // others, and a line that reads surely in the guess's script is in it. Only the lines
+    // neither reads surely are doubtful.
     const ScriptModels* latinScript = find(scripts, Script::latin);
-    std::vector<bool> doubtful(lines, false);
+    const ScriptModels* first = latinScript ? latinScript : guess;
+    std::vector<LineProbe> probes;
+    for (std::size_t i = 0; i < lines; ++i) probes.push_back({i, first->probe});
+    readings.fetch(probes);
+    auto sureLatin = [&](std::size_t i) {
+        const LineReading* english = latinScript ? readings.get(i, latinScript->probe) : nullptr;
+        return english && sure(*english, Script::latin);
+    };
     probes.clear();
+    if (guess != first)
+        for (std::size_t i = 0; i < lines; ++i)
+            if (!sureLatin(i)) probes.push_back({i, guess->probe});
+    readings.fetch(probes);
+    std::vector<bool> doubtful(lines, false);
     for (std::size_t i = 0; i < lines; ++i) {
         const LineReading* r = readings.get(i, guess->probe);
-        doubtful[i] = !r || !sure(*r, guess->script);
-        if (doubtful[i] && latinScript && latinScript != guess && r && sure(*r, Script::latin))
-            probes.push_back({i, latinScript->probe});
+        doubtful[i] = !sureLatin(i) && (!r || !sure(*r, guess->script));
     }
-    readings.fetch(probes);
 
     // Every other script on the doubtful lines. A Chinese model reads Japanese and Korean
     // characters as Chinese ones too, and Latin, Cyrillic and Arabic lines as Latin letters
@@ -979,10 +984,6 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     probes.clear();
     for (std::size_t i = 0; i < lines; ++i) {
         if (!doubtful[i]) continue;
-        if (latinScript && latinScript != guess) {
-            const LineReading* english = readings.get(i, latinScript->probe);
-            if (english && sure(*english, Script::latin)) continue;
-        }
         probed.push_back(i);
         for (const auto& s : scripts)
             if (&s != guess && !gated(s)) probes.push_back({i, s.probe});

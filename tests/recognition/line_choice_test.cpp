@@ -686,10 +686,11 @@ TEST(LineChoiceTest, FirstGuessSavesWorkButNeverDecides) {
         for (const auto& p : reader.asked)
             EXPECT_TRUE(seen.insert(keyOf(p)).second)
                 << "line " << p.line << " read twice with " << p.models;
-        // Read in Cyrillic first, these sure lines need no other reading.
+        // Read by English and then in Cyrillic, these sure lines need no other reading.
         if (guess == Script::cyrillic) {
             for (const auto& p : reader.asked) {
-                EXPECT_EQ(p.models, "rus+eng") << "a sure line was probed further";
+                EXPECT_TRUE(p.models == "eng" || p.models == "rus+eng")
+                    << "a sure line was probed further with " << p.models;
             }
         }
     }
@@ -719,19 +720,22 @@ TEST(LineChoiceTest, OtherEastAsianModelsReadOnlyLinesTheChineseModelReadsAsEast
     }
 }
 
-// After a Cyrillic capture, Latin lines that Cyrillic's models (English beside them) read
-// surely as Latin go to English alone, not to every script.
+// After a capture in another script, Latin lines that English reads surely go to English
+// alone: neither the previous capture's models nor any other script read them.
 TEST(LineChoiceTest, LatinLinesAfterAnotherScriptAreReadByEnglishOnly) {
-    TableReader reader({{0, "rus+eng", "Downloaded 14 packages", 92},
-                        {0, "eng", "Downloaded 14 packages", 95},
-                        {1, "rus+eng", "Setting up nginx", 90},
-                        {1, "eng", "Setting up nginx", 94}});
-    RecognitionPlan plan = allScripts(Script::cyrillic);
-    plan.latinLanguages.clear();
-    EXPECT_EQ(texts(chooseLines(reader, {2, 400, {}, {}}, plan)),
-              (std::vector<std::string>{"Downloaded 14 packages", "Setting up nginx"}));
-    for (const auto& p : reader.asked)
-        EXPECT_TRUE(p.models == "rus+eng" || p.models == "eng") << p.models;
+    const std::vector<Read> table = {
+        {0, "rus+eng", "Downloaded 14 packages", 92}, {0, "eng", "Downloaded 14 packages", 95},
+        {1, "rus+eng", "Setting up nginx", 90},       {1, "eng", "Setting up nginx", 94},
+        {0, "kor+eng", "Downloaded 14 packages", 90}, {1, "ara+eng", "Setting up nginx", 88}};
+    for (Script guess : {Script::cyrillic, Script::arabic, Script::korean}) {
+        SCOPED_TRACE(static_cast<int>(guess));
+        TableReader reader(table);
+        RecognitionPlan plan = allScripts(guess);
+        plan.latinLanguages.clear();
+        EXPECT_EQ(texts(chooseLines(reader, {2, 400, {}, {}}, plan)),
+                  (std::vector<std::string>{"Downloaded 14 packages", "Setting up nginx"}));
+        for (const auto& p : reader.asked) EXPECT_EQ(p.models, "eng");
+    }
 }
 
 // After a Cyrillic capture, Latin lines the Cyrillic models read as Cyrillic words, however
