@@ -5,12 +5,13 @@
 // (a recognizer's model set) belongs to one worker, which runs every job for it in order;
 // different models run in parallel on different workers. One name, the cheap model every job
 // mix needs most, may be loaded on several workers at once (on at most `sharedCopies`), each
-// owning its own copy, and its jobs go to the least busy of them. Models unused for
-// `idleRelease` are destroyed, except one copy of the shared one, so an idle program stays
-// small.
+// owning its own copy, and its jobs go to the least busy of them. Any other model may have up
+// to `copies` copies the same way, another one made only where a job would otherwise wait for
+// more than one job of that model. Models unused for `idleRelease` are destroyed, except one
+// copy of the shared one, so an idle program stays small.
 //
-// With a memory budget, a further copy of the shared model is made only where it fits beside
-// the loaded models, and loading a model first asks the least recently used others to go until
+// With a memory budget, a further copy of a model is made only where it fits beside the loaded
+// models, and loading a model first asks the least recently used others to go until
 // the loaded ones fit: a model that a running or queued job needs and the last copy of the
 // shared one never go (the budget is exceeded rather than a job delayed), and a job for a
 // model that went loads it again. Each model is destroyed by its own worker, between jobs.
@@ -51,6 +52,7 @@ class ModelPool {
         std::size_t budget = 0;
         std::function<std::size_t(const std::string& name)> size = {};
         std::size_t sharedCopies = 0;  // workers holding the shared model at once; 0: all
+        std::size_t copies = 1;        // workers holding any other model at once; 0: all
     };
 
     ModelPool(Load load, Options options) : load_(std::move(load)), options_(std::move(options)) {
@@ -136,10 +138,11 @@ class ModelPool {
                            [&](const Task& t) { return t.name == name; });
     }
 
-    bool holdsShared(const Worker& w) const {
-        auto it = w.models.find(options_.shared);
-        return (it != w.models.end() && !it->second.leaving) || queued(w, options_.shared) ||
-               (w.busy && w.running == options_.shared);
+    // Whether the worker has the model loaded (and staying), or a job for it queued or running.
+    static bool holds(const Worker& w, const std::string& name) {
+        auto it = w.models.find(name);
+        return (it != w.models.end() && !it->second.leaving) || queued(w, name) ||
+               (w.busy && w.running == name);
     }
 
     // The one copy of the shared model that stays: the first worker's that holds one.
@@ -154,23 +157,30 @@ class ModelPool {
 
     std::size_t workerFor(const std::string& name) {
         auto load = [&](std::size_t i) { return workers_[i]->queue.size() + workers_[i]->busy; };
-        if (name == options_.shared) {
-            std::size_t holders = 0;
-            for (const auto& w : workers_) holders += holdsShared(*w);
+        const bool shared = name == options_.shared;
+        std::size_t holders = 0;
+        for (const auto& w : workers_) holders += holds(*w, name);
+        if (shared || holders > 0) {
             // Another copy only saves waiting: it is made where it fits beside the loaded
             // models, never by sending one of them away (which another job would load again).
+            // A copy of a model other than the shared one costs a load that takes longer than a
+            // job: it is made only where the job would wait for more than one job.
+            const std::size_t limit = shared ? options_.sharedCopies : options_.copies;
             const bool newCopy =
-                holders == 0 || ((options_.sharedCopies == 0 || holders < options_.sharedCopies) &&
-                                 fits(sizeOf(name)));
+                holders == 0 || ((limit == 0 || holders < limit) && fits(sizeOf(name)));
+            const std::size_t wait = shared ? 0 : 1;
+            auto score = [&](std::size_t i) {
+                return load(i) + (holds(*workers_[i], name) ? 0 : wait);
+            };
             std::size_t best = workers_.size();
             for (std::size_t i = 0; i < workers_.size(); ++i) {
-                const bool holds = holdsShared(*workers_[i]);
-                if (!holds && !newCopy) continue;
-                if (best == workers_.size() || load(i) < load(best) ||
-                    (load(i) == load(best) && holds && !holdsShared(*workers_[best])))
+                const bool has = holds(*workers_[i], name);
+                if (!has && !newCopy) continue;
+                if (best == workers_.size() || score(i) < score(best) ||
+                    (score(i) == score(best) && has && !holds(*workers_[best], name)))
                     best = i;
             }
-            return best == workers_.size() ? 0 : best;
+            if (best < workers_.size()) return best;
         }
         if (auto it = owner_.find(name); it != owner_.end()) return it->second;
         std::vector<std::size_t> owned(workers_.size(), 0);

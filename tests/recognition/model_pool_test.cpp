@@ -325,6 +325,43 @@ TEST(ModelPoolTest, AnotherCopyOfTheSharedModelIsMadeOnlyWhereItFits) {
     }
 }
 
+// A model other than the shared one gets another copy only where a job would wait for more
+// than one job of it, up to its copies and where it fits; the copy reads while the first is
+// busy.
+TEST(ModelPoolTest, AnotherCopyOfAnyModelIsMadeWhereAJobWouldWaitAndItFits) {
+    struct Case {
+        std::size_t copies;
+        std::size_t budget;  // each model takes 10
+        int loadsOfA;
+    };
+    for (const Case& k : {Case{1, 0, 1}, Case{2, 0, 2}, Case{2, 15, 1}, Case{4, 0, 2}}) {
+        Counters c;
+        std::mutex gate;
+        std::unique_lock hold(gate);
+        Done started, done;
+        {
+            ModelPool<ThreadBoundModel>::Options o = budgeted(3);
+            o.budget = k.budget;
+            o.copies = k.copies;
+            ModelPool<ThreadBoundModel> pool(loader(c), o);
+            const auto job = usingJobs(started, done, gate);
+            pool.submit("a", job(true));
+            started.waitFor(1);
+            // The second job waits for one job only: it queues behind the held one. The third
+            // would wait for two.
+            pool.submit("a", job(false));
+            pool.submit("a", job(false));
+            if (k.loadsOfA == 2) done.waitFor(1);  // read by the copy while the first is held
+            hold.unlock();
+            done.waitFor(3);
+        }
+        EXPECT_EQ(c.loadsOfName("a"), k.loadsOfA)
+            << "copies " << k.copies << ", budget " << k.budget;
+        EXPECT_EQ(c.wrongThread, 0);
+        EXPECT_EQ(c.alive, 0);
+    }
+}
+
 TEST(ModelPoolTest, DestructionAnswersQueuedJobsWithoutAModelAndJoins) {
     Counters c;
     std::atomic<int> withModel = 0, without = 0;

@@ -191,7 +191,7 @@ class TesseractEngine::Pool {
                // Give the freed model memory back to the system rather than keep it in the heap.
                [] { malloc_trim(0); }, options.modelBudget,
                [this](const std::string& languages) { return setSize(languages); },
-               options.englishCopies}) {}
+               options.englishCopies, options.copies}) {}
 
     static std::size_t threadsFor(const Options& options) {
         if (options.threads > 0) return options.threads;

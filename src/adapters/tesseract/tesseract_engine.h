@@ -33,6 +33,10 @@ class TesseractEngine final : public RecognitionEngine {
         std::size_t modelBudget = defaultModelBudget();
         // Workers that may hold a copy of English at once; 0: every worker.
         std::size_t englishCopies = 2;
+        // Workers that may hold a copy of any other model set at once, where it fits the budget:
+        // a set that reads every line of a crop (the first guess, an accented language) then
+        // reads them on two workers.
+        std::size_t copies = 2;
     };
 
     explicit TesseractEngine(std::optional<std::string> tessdataDirectory = defaultDirectory());
