@@ -15,6 +15,9 @@ namespace {
 constexpr char kMagic[] = "i3-ipc";
 constexpr quint32 kRunCommand = 0;
 constexpr int kWaitMs = 500;
+// The window's newest placement, so that the retries of an older one stop: an older retry
+// that ran late would move the window back to where it was to go before.
+const char kPlacementProperty[] = "quilletSwayPlacement";
 }  // namespace
 
 std::unique_ptr<SwayWindowPlacement> SwayWindowPlacement::fromEnvironment() {
@@ -23,7 +26,8 @@ std::unique_ptr<SwayWindowPlacement> SwayWindowPlacement::fromEnvironment() {
     return std::unique_ptr<SwayWindowPlacement>(new SwayWindowPlacement(path));
 }
 
-QByteArray SwayWindowPlacement::command(qint64 pid, const QString& title, QPoint topLeft) {
+QByteArray SwayWindowPlacement::command(qint64 pid, const QString& title, QPoint topLeft,
+                                        std::optional<QSize> size) {
     // Runs of anything else become ".*": the compositor may match bytes rather than
     // characters, and a title may have the application's name appended.
     QString pattern = QStringLiteral("^");
@@ -34,27 +38,44 @@ QByteArray SwayWindowPlacement::command(qint64 pid, const QString& title, QPoint
         if (!plain && !gap) pattern += QStringLiteral(".*");
         gap = !plain;
     }
+    const QString resize = size ? QStringLiteral("resize set width %1 px height %2 px, ")
+                                      .arg(size->width())
+                                      .arg(size->height())
+                                : QString();
     return QStringLiteral(
-               "[pid=%1 title=\"%2\"] floating enable, move absolute position %3 %4, focus")
+               "[pid=%1 title=\"%2\"] floating enable, %3move absolute position %4 %5, focus")
         .arg(pid)
         .arg(pattern)
+        .arg(resize)
         .arg(topLeft.x())
         .arg(topLeft.y())
         .toUtf8();
 }
 
-void SwayWindowPlacement::place(QWindow* window, QPoint topLeft) {
+void SwayWindowPlacement::place(QWindow* window, QPoint topLeft, std::optional<QSize> size,
+                                std::function<void()> placed) {
     if (!window) return;
-    attempt(QPointer<QWindow>(window), topLeft, kAttempts);
+    const quint64 number = window->property(kPlacementProperty).toULongLong() + 1;
+    window->setProperty(kPlacementProperty, number);
+    attempt(QPointer<QWindow>(window), {topLeft, size, std::move(placed), number}, kAttempts);
 }
 
-void SwayWindowPlacement::attempt(QPointer<QWindow> window, QPoint topLeft, int attemptsLeft) {
+void SwayWindowPlacement::attempt(QPointer<QWindow> window, Placement placement, int attemptsLeft) {
     if (!window || !window->isVisible() || attemptsLeft <= 0) return;
-    if (run(command(QCoreApplication::applicationPid(), window->title(), topLeft))) return;
+    if (window->property(kPlacementProperty).toULongLong() != placement.number) return;
+    // Only a window sway has resized gets a size: a floating window's decorations count in the
+    // size sway sets, so one that has its own size keeps it as it is.
+    const std::optional<QSize>& size = placement.size;
+    const std::optional<QSize> resize = size && window->size() != *size ? size : std::nullopt;
+    if (run(command(QCoreApplication::applicationPid(), window->title(), placement.topLeft,
+                    resize))) {
+        if (placement.placed) placement.placed();
+        return;
+    }
     // Qt sees the window exposed before the compositor has mapped it, and the command finds no
     // window until then: ask again shortly.
-    QTimer::singleShot(kRetryMs, window, [this, window, topLeft, attemptsLeft] {
-        attempt(window, topLeft, attemptsLeft - 1);
+    QTimer::singleShot(kRetryMs, window, [this, window, placement, attemptsLeft] {
+        attempt(window, placement, attemptsLeft - 1);
     });
 }
 

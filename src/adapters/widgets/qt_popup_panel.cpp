@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QMoveEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTextDocument>
@@ -64,6 +65,7 @@ QtPopupPanel::QtPopupPanel(const PanelContent& content, PanelCallbacks callbacks
     const QSize size(qRound(content.contentSize.width), qRound(content.contentSize.height));
     resize(size);
     reportedSize_ = size;
+    ownSize_ = size;
     layOut();
 }
 
@@ -111,14 +113,16 @@ void QtPopupPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layOut();
     checkFrame();
-    if (!shown_ || event->size() == reportedSize_) return;
+    if (!shown_ || placing() || event->size() == reportedSize_) return;
     reportedSize_ = event->size();
     if (callbacks_.resized) callbacks_.resized();
 }
 
 Size QtPopupPanel::frameSize() {
     const QMargins m = framed_ ? frame_ : *knownFrame_;
-    return Size{double(width() + m.left() + m.right()), double(height() + m.top() + m.bottom())};
+    const QSize s = placing() ? ownSize_ : size();
+    return Size{double(s.width() + m.left() + m.right()),
+                double(s.height() + m.top() + m.bottom())};
 }
 
 Rect QtPopupPanel::frame() {
@@ -132,14 +136,22 @@ void QtPopupPanel::moveTo(const Point& origin) {
     const QRectF target = toQt(Rect(origin, frameSize()));
     target_ = QPoint(qRound(target.x()), qRound(target.y()));
     move(target_);
-    if (placement_ && mapped_) placement_->place(windowHandle(), target_);
+    if (placement_ && mapped_) place(target_);
+}
+
+void QtPopupPanel::place(QPoint topLeft) {
+    const QPointer<QtPopupPanel> self(this);
+    placement_->place(windowHandle(), topLeft, placing() ? std::optional(ownSize_) : std::nullopt,
+                      [self] {
+                          if (self) self->placed_ = true;
+                      });
 }
 
 bool QtPopupPanel::eventFilter(QObject* watched, QEvent* event) {
     if (placement_ && !mapped_ && event->type() == QEvent::Expose && watched == windowHandle() &&
         windowHandle()->isExposed()) {
         mapped_ = true;
-        placement_->place(windowHandle(), target_);
+        place(target_);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -169,6 +181,7 @@ void QtPopupPanel::showAndActivate() {
 void QtPopupPanel::hide() {
     QWidget::hide();
     mapped_ = false;  // placed again when it is shown again
+    placed_ = false;
 }
 
 // The native window without creating one: a window closed from its title bar has none.

@@ -70,6 +70,12 @@ class QtPopupPanel final : public QWidget, public PopupPanel {
     bool mapped_ = false;  // exposed once: the compositor knows the window
     bool filtering_ = false;
     QSize reportedSize_;
+    QSize ownSize_;        // the size this program gave the window
+    bool placed_ = false;  // the compositor has put the window where it was to go
+    // Until the compositor has placed the window, its size is the program's: a tiling
+    // compositor lays a new window out at a size of its own first.
+    bool placing() const { return placement_ && !placed_; }
+    void place(QPoint topLeft);
 };
 
 // Builds QtPopupPanel windows; a released panel is deleted from the event loop.
