@@ -227,12 +227,16 @@ bool inScript(const LineReading& r, Script script) {
            });
 }
 
-// Whether a word has no letters of a script other than Latin.
-bool noOtherLetters(const std::u32string& word) {
-    return std::all_of(word.begin(), word.end(), [](char32_t c) {
+// Whether every letter of `text` is of the writing `kind`, with at least `least` of them.
+bool lettersAllOf(const std::u32string& text, Writing kind, int least) {
+    int n = 0;
+    for (char32_t c : text) {
         const Writing w = writingOf(c);
-        return w == Writing::latin || w == Writing::none;
-    });
+        if (w == Writing::none) continue;
+        if (w != kind) return false;
+        ++n;
+    }
+    return n >= least;
 }
 
 // Whether the reading has a word of Latin letters or digits whose characters are far wider than
@@ -247,7 +251,8 @@ bool hasWideLatinWord(const LineReading& r) {
         const std::u32string cps = codePoints(w.text);
         const int letters = static_cast<int>(std::count_if(
             cps.begin(), cps.end(), [](char32_t c) { return writingOf(c) == Writing::latin; }));
-        if (noOtherLetters(cps) && letters >= kReferenceLetters && letters > longest) {
+        if (lettersAllOf(cps, Writing::latin, 0) && letters >= kReferenceLetters &&
+            letters > longest) {
             longest = letters;
             reference = columnsPerCharacter(w, cps);
         }
@@ -258,7 +263,7 @@ bool hasWideLatinWord(const LineReading& r) {
         const bool alphanumeric = std::any_of(cps.begin(), cps.end(), [](char32_t c) {
             return writingOf(c) == Writing::latin || (c >= '0' && c <= '9');
         });
-        return !cps.empty() && alphanumeric && noOtherLetters(cps) &&
+        return !cps.empty() && alphanumeric && lettersAllOf(cps, Writing::latin, 0) &&
                columnsPerCharacter(w, cps) >= kWideLetters * reference;
     });
 }
@@ -270,18 +275,6 @@ bool sure(const LineReading& r, Script script) {
 
 // Where a word's last full stop is; npos without one.
 std::size_t lastStop(const std::u32string& word) { return word.rfind(U'.'); }
-
-// Whether every letter of `text` is of the writing `kind`, with at least `least` of them.
-bool lettersAllOf(const std::u32string& text, Writing kind, int least) {
-    int n = 0;
-    for (char32_t c : text) {
-        const Writing w = writingOf(c);
-        if (w == Writing::none) continue;
-        if (w != kind) return false;
-        ++n;
-    }
-    return n >= least;
-}
 
 // Joins Cyrillic words to the Latin ending English reads after their full stop: a file name
 // written in Cyrillic with a Latin extension ("черновик.odt") is one word, whose Cyrillic part
@@ -599,15 +592,18 @@ void takeSurerNumbers(LineReading& reading, const std::vector<const LineReading*
         return d;
     };
     for (auto& w : reading.words) {
-        if (hasLetters(w.text) || digits(w.text).empty()) continue;
+        const std::string own = digits(w.text);
+        if (hasLetters(w.text) || own.empty()) continue;
         const WordReading* surest = nullptr;
         for (const LineReading* r : others)
-            for (const auto& o : r->words)
-                if (samePlace(w, o) && !hasLetters(o.text) && digits(o.text) != digits(w.text) &&
-                    !digits(o.text).empty() && o.confidence >= kLatinWordSure &&
+            for (const auto& o : r->words) {
+                if (!samePlace(w, o) || hasLetters(o.text)) continue;
+                const std::string theirs = digits(o.text);
+                if (theirs != own && !theirs.empty() && o.confidence >= kLatinWordSure &&
                     o.confidence + kCyrillicDigitSlack >= w.confidence &&
                     (!surest || o.confidence > surest->confidence))
                     surest = &o;
+            }
         if (surest) w = *surest;
     }
 }
@@ -926,6 +922,11 @@ void undottedEndings(LineReading& r, const LineMarks& marks) {
         });
         if (dotsShow) w = ls;
     }
+}
+
+// The marks of line `i`'s ink; nothing where they are not known.
+const LineMarks* marksOf(const CropLines& crop, std::size_t i) {
+    return i < crop.marks.size() && crop.marks[i] ? &*crop.marks[i] : nullptr;
 }
 
 bool isSpeck(const LineReading& r) {
@@ -1371,9 +1372,8 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     // for its marks, no accented model can add any.
     if (latin && !plan.latinLanguages.empty()) {
         auto unreadMarks = [&](std::size_t i) {
-            return i >= crop.marks.size() || !crop.marks[i] ||
-                   hasUnreadMarks(picks[i].reading, *crop.marks[i],
-                                  picks[i].models == latin->probe);
+            const LineMarks* ink = marksOf(crop, i);
+            return !ink || hasUnreadMarks(picks[i].reading, *ink, picks[i].models == latin->probe);
         };
         // The ink cannot show a mark that touches its letter (small text): a word of letters
         // that English was unsure of may be an accented one too.
@@ -1401,15 +1401,12 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         if (marked.size() > kTrialLines) marked.resize(kTrialLines);
         std::vector<std::size_t> trial = marked;
         if (trial.empty() && unsure < lines) trial.push_back(unsure);
-        auto inkOf = [&](std::size_t i) -> const LineMarks* {
-            return i < crop.marks.size() && crop.marks[i] ? &*crop.marks[i] : nullptr;
-        };
         // How many of `over` a language's readings leave marks of the ink unexplained on.
         auto contradicted = [&](const std::string& l, const std::vector<std::size_t>& over) {
             int n = 0;
             for (std::size_t i : over) {
                 const LineReading* r = readings.get(i, l);
-                n += r && inkOf(i) && leavesInkUnexplained(*r, *inkOf(i));
+                n += r && marksOf(crop, i) && leavesInkUnexplained(*r, *marksOf(crop, i));
             }
             return n;
         };
@@ -1474,12 +1471,13 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
                 bool better = false;
                 float sum = 0;
                 for (std::size_t i : trial) {
+                    const std::optional<float> sc = score(l, i);
+                    if (!sc) continue;
+                    sum += *sc;
                     const LineReading* r = readings.get(i, l);
-                    if (!score(l, i)) continue;
                     const LineReading& plain = picks[i].reading;
-                    const LineMarks* ink = inkOf(i);
+                    const LineMarks* ink = marksOf(crop, i);
                     const bool guessed = picks[i].models == latin->probe;
-                    sum += *score(l, i);
                     better = better || r->confidence() > plain.confidence() + kAccentLead ||
                              (ink && !hasUnreadMarks(*r, *ink, false) &&
                               r->confidence() >= plain.confidence() - kAccentSlack) ||
@@ -1504,10 +1502,11 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
                 if (r->confidence() >= picks[i].reading.confidence() - kAccentSlack) {
                     LineReading accented = *r;
                     if (const LineReading* english = readings.get(i, latin->probe))
-                        keepPlainWords(accented, *english, inkOf(i));
+                        keepPlainWords(accented, *english, marksOf(crop, i));
                     picks[i] = {latin, std::move(accented), *language};
                 } else {
-                    takeAccents(picks[i].reading, *r, inkOf(i), picks[i].models == latin->probe);
+                    takeAccents(picks[i].reading, *r, marksOf(crop, i),
+                                picks[i].models == latin->probe);
                 }
             }
             // Where most lines are Latin, a line the Cyrillic models won may be accented Latin
@@ -1536,7 +1535,7 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         if (!p.valid()) continue;
         dropBorders(p.reading, crop.width);
         for (auto& w : p.reading.words) w.text = withSmallEnding(w.text);
-        if (i < crop.marks.size() && crop.marks[i]) undottedEndings(p.reading, *crop.marks[i]);
+        if (const LineMarks* ink = marksOf(crop, i)) undottedEndings(p.reading, *ink);
         if (p.reading.words.empty() || isSpeck(p.reading)) continue;
         std::string text = p.reading.text();
         if (text.empty()) continue;
