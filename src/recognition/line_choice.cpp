@@ -146,6 +146,18 @@ bool hasEastAsianCharacters(const std::string& text) {
     return false;
 }
 
+// Whether East Asian characters make up at least half of the text's letters.
+bool mostlyEastAsian(const std::string& text) {
+    int eastAsian = 0, letters = 0;
+    for (char32_t c : codePoints(text)) {
+        const Writing w = writingOf(c);
+        if (w == Writing::none) continue;
+        ++letters;
+        eastAsian += w == Writing::han || w == Writing::kana || w == Writing::hangul;
+    }
+    return letters > 0 && 2 * eastAsian >= letters;
+}
+
 // The first Chinese script of the plan; nothing without one.
 const ScriptModels* chineseScript(const std::vector<ScriptModels>& scripts) {
     for (const auto& s : scripts)
@@ -975,27 +987,35 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         doubtful[i] = !sureLatin(i) && (!r || !sure(*r, guess->script));
     }
 
-    // Every other script on the doubtful lines. A Chinese model reads Japanese and Korean
-    // characters as Chinese ones too, and Latin, Cyrillic and Arabic lines as Latin letters
-    // (it has them): the other East Asian models read only the lines it read with East Asian
-    // characters.
+    // Every other script on the doubtful lines, each only where it could still win. The
+    // Cyrillic models and the East Asian gate read first. A line the Cyrillic models read surely
+    // is Cyrillic, as it is where Cyrillic was the first guess. A Chinese model reads Japanese
+    // and Korean characters as Chinese ones too, and Latin, Cyrillic and Arabic lines mostly as
+    // Latin letters (it has them), a stray character aside: the other East Asian models read
+    // only the lines it read with East Asian characters, and the other scripts' models only
+    // those it did not read mostly as East Asian characters.
     const ScriptModels* gate = eastAsianGate(scripts);
-    auto gated = [&](const ScriptModels& s) { return gate && &s != gate && eastAsian(s.script); };
+    const ScriptModels* cyrillic = find(scripts, Script::cyrillic);
     std::vector<std::size_t> probed;
     probes.clear();
     for (std::size_t i = 0; i < lines; ++i) {
         if (!doubtful[i]) continue;
         probed.push_back(i);
-        for (const auto& s : scripts)
-            if (&s != guess && !gated(s)) probes.push_back({i, s.probe});
+        for (const ScriptModels* s : {gate, cyrillic})
+            if (s && s != guess) probes.push_back({i, s->probe});
     }
     readings.fetch(probes);
     probes.clear();
     for (std::size_t i : probed) {
-        const LineReading* r = readings.get(i, gate ? gate->probe : ModelSet());
-        if (r && !hasEastAsianCharacters(r->text())) continue;
-        for (const auto& s : scripts)
-            if (&s != guess && gated(s)) probes.push_back({i, s.probe});
+        const LineReading* c = cyrillic ? readings.get(i, cyrillic->probe) : nullptr;
+        if (c && sure(*c, Script::cyrillic)) continue;
+        const LineReading* g = gate ? readings.get(i, gate->probe) : nullptr;
+        const bool eastAsianLine = !g || hasEastAsianCharacters(g->text());
+        const bool otherScripts = !g || !mostlyEastAsian(g->text());
+        for (const auto& s : scripts) {
+            if (&s == guess || &s == gate || &s == cyrillic) continue;
+            if (eastAsian(s.script) ? eastAsianLine : otherScripts) probes.push_back({i, s.probe});
+        }
     }
     readings.fetch(probes);
     if (cancellation.cancelled()) return {};
@@ -1020,7 +1040,6 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     // English reads some Cyrillic words surely as Latin ones ("итого" as "utoro"): where most
     // lines are Cyrillic, the lines that came out as Latin without a Cyrillic reading get one
     // and are chosen again with the others.
-    const ScriptModels* cyrillic = find(scripts, Script::cyrillic);
     if (majority && *majority == family(Script::cyrillic) && cyrillic) {
         probes.clear();
         for (std::size_t i = 0; i < lines; ++i)

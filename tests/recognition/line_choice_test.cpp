@@ -720,6 +720,46 @@ TEST(LineChoiceTest, OtherEastAsianModelsReadOnlyLinesTheChineseModelReadsAsEast
     }
 }
 
+// A doubtful line is read by another script's models only where they could still win: a line
+// the Cyrillic models read surely is Cyrillic, as after a Cyrillic capture, and a line the
+// Chinese model reads as East Asian characters is no Arabic one.
+TEST(LineChoiceTest, DoubtfulLinesAreReadOnlyByModelsThatCouldStillWin) {
+    struct ProbeCase {
+        const char* situation;
+        std::vector<Read> table;
+        std::vector<std::string> expected;
+        std::vector<ModelSet> notAsked;
+    };
+    const std::vector<ProbeCase> cases = {
+        {"a line the Cyrillic models read surely",
+         {{0, "eng", "Hactponkn", 61},
+          {0, "rus+eng", "Настройки", 93},
+          {0, "chi_sim+eng", "Hac中ponkn", 40},
+          {0, "ara+eng", "Hactponkn", 45},
+          {0, "kor+eng", "Hactponkn", 30}},
+         {"Настройки"},
+         {"ara+eng", "chi_tra+eng", "jpn+eng", "kor+eng"}},
+        {"a line the Chinese model reads as Chinese characters",
+         {{0, "eng", "RE", 20},
+          {0, "chi_sim+eng", "设置", 92},
+          {0, "chi_tra+eng", "設置", 80},
+          {0, "jpn+eng", "设置", 40},
+          {0, "rus+eng", "ВЕ", 30},
+          {0, "ara+eng", "RE", 20}},
+         {"设置"},
+         {"ara+eng"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        TableReader reader(c.table);
+        RecognitionPlan plan = allScripts();
+        plan.latinLanguages.clear();
+        EXPECT_EQ(texts(chooseLines(reader, {1, 400, {}, {}}, plan)), c.expected);
+        for (const auto& p : reader.asked)
+            for (const auto& m : c.notAsked) EXPECT_NE(p.models, m);
+    }
+}
+
 // After a capture in another script, Latin lines that English reads surely go to English
 // alone: neither the previous capture's models nor any other script read them.
 TEST(LineChoiceTest, LatinLinesAfterAnotherScriptAreReadByEnglishOnly) {
