@@ -941,6 +941,24 @@ const LineMarks* marksOf(const CropLines& crop, std::size_t i) {
     return i < crop.marks.size() && crop.marks[i] ? &*crop.marks[i] : nullptr;
 }
 
+// The stumps of letters a selection's edge cut off read as rows of horizontal strokes ("-" and
+// the Chinese "一") with a few strokes between. A row of plain ASCII dashes or equals signs
+// alone is a separator the text itself draws, and stays.
+bool readsAsCutStrokes(const LineReading& r) {
+    static const std::u32string strokes =
+        U"-_=~\u2010\u2011\u2012\u2013\u2014\u2015\u4E00\u30FC\uFF0D";
+    std::size_t all = 0, stroke = 0;
+    bool beyondAscii = false;
+    for (const auto& w : r.words)
+        for (char32_t c : codePoints(w.text)) {
+            ++all;
+            if (strokes.find(c) == std::u32string::npos) continue;
+            ++stroke;
+            beyondAscii = beyondAscii || c > 0x7F;
+        }
+    return all > 0 && beyondAscii && stroke * 4 >= all * 3;
+}
+
 bool isSpeck(const LineReading& r) {
     float bestWord = 0;
     std::size_t letters = 0;
@@ -1123,13 +1141,14 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
             picks[i] = best(readings, i, scripts, plan.latinLanguages, majority, true);
     }
 
-    // A line at the top or bottom edge that no model reads with confidence was cut by the
-    // selection: it is dropped before anything more is spent on it. English reads a whole line
-    // of accented words as unsurely, so where the line reads as Latin the accented models (those
-    // the other Latin lines' function words name, else all) read it first.
+    // A line at the top or bottom edge that no model reads with confidence, or that reads as
+    // the strokes of cut letters, was cut by the selection: it is dropped before anything more
+    // is spent on it. English reads a whole line of accented words as unsurely, so where the
+    // line reads as Latin the accented models (those the other Latin lines' function words name,
+    // else all) read it first.
     auto unsureAtEdge = [&](std::size_t i) {
         return i < crop.atEdge.size() && crop.atEdge[i] && picks[i].valid() &&
-               picks[i].reading.confidence() < kCutLine;
+               (picks[i].reading.confidence() < kCutLine || readsAsCutStrokes(picks[i].reading));
     };
     if (const ScriptModels* latin = find(scripts, Script::latin);
         latin && !plan.latinLanguages.empty()) {

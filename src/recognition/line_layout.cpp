@@ -17,8 +17,9 @@ constexpr double kSameRow = 0.5;
 // A line at the crop's edge lower than this part of the usual height was cut by the edge (a
 // line of lowercase letters without ascenders or descenders is about half as high as others).
 constexpr double kCutHeight = 0.45;
-// A line at the edge lower than this part of the usual height may be cut.
-constexpr double kLowerThanUsual = 0.8;
+// A line at the edge lower than this part of the usual height may be cut (an edge that cuts
+// only the tops of capitals and ascenders off a line with descenders leaves most of its height).
+constexpr double kLowerThanUsual = 0.9;
 // Rows this close to the edge count as touching it.
 constexpr int kEdgeRows = 2;
 // A box this many times the usual line height or taller holds more than one line.

@@ -329,6 +329,15 @@ TEST(LineChoiceTest, ChoosesEachLinesScriptFormAndLanguage) {
           {2, "rus+eng", "лете А ль", 31}},
          {"Network Preferences", "Export as PDF"},
          {false, false, true}},
+        {"a cut line at the top edge that the Chinese model reads surely as strokes is left out; "
+         "a separator of dashes stays",
+         3,
+         {{0, "eng", "ee ae", 30},
+          {0, "chi_sim+eng", "一--了一-一-了 -一 -一一一 - 一", 74},
+          {1, "eng", "Details weergeven", 92},
+          {2, "eng", "--------", 90}},
+         {"Details weergeven", "--------"},
+         {true, false, true}},
         {"a line at the edge of accented words English reads unsurely: an accented model reads "
          "it surely, so it was not cut",
          2,
