@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -1547,13 +1549,15 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
                                 picks[i].models == latin->probe);
                 }
             }
-            // Where most lines are Latin, a line the Cyrillic models won may be accented Latin
-            // that English read too badly to contest it ("hinzufügen" as "Птхи деп"): the
-            // language reads it too, and it is chosen again with the Latin lines' lead.
+            // Where most lines are Latin, a line the Cyrillic or Arabic models won may be
+            // accented Latin that English read too badly to contest it ("hinzufügen" as
+            // "Птхи деп", "yapısı" as Arabic letters and digits): the language reads it too,
+            // and it is chosen again with the Latin lines' lead.
             if (majority && *majority == family(Script::latin)) {
                 probes.clear();
                 for (std::size_t i = 0; i < lines; ++i)
-                    if (picks[i].valid() && picks[i].script->script == Script::cyrillic)
+                    if (picks[i].valid() && (picks[i].script->script == Script::cyrillic ||
+                                             picks[i].script->script == Script::arabic))
                         probes.push_back({i, *language});
                 readings.fetch(probes);
                 for (const auto& p : probes) {
