@@ -1012,8 +1012,9 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     // is Cyrillic, as it is where Cyrillic was the first guess. A Chinese model reads Japanese
     // and Korean characters as Chinese ones too, and Latin, Cyrillic and Arabic lines mostly as
     // Latin letters (it has them), a stray character aside: the other East Asian models read
-    // only the lines it read with East Asian characters, and the other scripts' models only
-    // those it did not read mostly as East Asian characters.
+    // only the lines it read with East Asian characters, unless it read them mostly as other
+    // letters and the Cyrillic models read them in Cyrillic, and the other scripts' models
+    // only those it did not read mostly as East Asian characters.
     const ScriptModels* gate = eastAsianGate(scripts);
     const ScriptModels* cyrillic = find(scripts, Script::cyrillic);
     std::vector<std::size_t> probed;
@@ -1030,8 +1031,9 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         const LineReading* c = cyrillic ? readings.get(i, cyrillic->probe) : nullptr;
         if (c && sure(*c, Script::cyrillic)) continue;
         const LineReading* g = gate ? readings.get(i, gate->probe) : nullptr;
-        const bool eastAsianLine = !g || hasEastAsianCharacters(g->text());
         const bool otherScripts = !g || !mostlyEastAsian(g->text());
+        const bool eastAsianLine = !g || (hasEastAsianCharacters(g->text()) &&
+                                          !(otherScripts && c && inScript(*c, Script::cyrillic)));
         for (const auto& s : scripts) {
             if (&s == guess || &s == gate || &s == cyrillic) continue;
             if (eastAsian(s.script) ? eastAsianLine : otherScripts) probes.push_back({i, s.probe});

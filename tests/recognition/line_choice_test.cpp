@@ -740,8 +740,9 @@ TEST(LineChoiceTest, OtherEastAsianModelsReadOnlyLinesTheChineseModelReadsAsEast
 }
 
 // A doubtful line is read by another script's models only where they could still win: a line
-// the Cyrillic models read surely is Cyrillic, as after a Cyrillic capture, and a line the
-// Chinese model reads as East Asian characters is no Arabic one.
+// the Cyrillic models read surely is Cyrillic, as after a Cyrillic capture; a line the Chinese
+// model reads as East Asian characters is no Arabic one, and one it reads as other letters with a
+// stray sign, which the Cyrillic models read in Cyrillic, is no East Asian one.
 TEST(LineChoiceTest, DoubtfulLinesAreReadOnlyByModelsThatCouldStillWin) {
     struct ProbeCase {
         const char* situation;
@@ -758,6 +759,13 @@ TEST(LineChoiceTest, DoubtfulLinesAreReadOnlyByModelsThatCouldStillWin) {
           {0, "kor+eng", "Hactponkn", 30}},
          {"Настройки"},
          {"ara+eng", "chi_tra+eng", "jpn+eng", "kor+eng"}},
+        {"a line read unsurely in Cyrillic, by the Chinese model as Latin letters and a sign",
+         {{0, "eng", "$ rm 4epHoBHK", 54},
+          {0, "rus+eng", "$ rm черновик", 70},
+          {0, "chi_sim+eng", "刘 rm depHOBWMK", 53},
+          {0, "ara+eng", "$ rm 4epHOoBHuK", 26}},
+         {"$ rm черновик"},
+         {"chi_tra+eng", "jpn+eng", "kor+eng"}},
         {"a line the Chinese model reads as Chinese characters",
          {{0, "eng", "RE", 20},
           {0, "chi_sim+eng", "设置", 92},
