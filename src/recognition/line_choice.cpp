@@ -971,6 +971,79 @@ bool isSpeck(const LineReading& r) {
     return bestWord < kSpeck && letters <= kSpeckLetters;
 }
 
+// The accented models that choose a Latin text's language (see the choice below): the one its
+// function words name, the ones they name alike, else all.
+std::vector<std::string> accentCandidates(const std::string& latinText,
+                                          const std::vector<std::string>& languages) {
+    const LatinHint hint = leadingLatinModels(latinText, languages);
+    const bool named = hint.models.size() > 1 || hint.hits >= kTellingHits;
+    return hint.models.empty() || !named ? languages : hint.models;
+}
+
+// Whether English reads at least half of the line's words surely: it reads accented Latin so,
+// all but the words whose marks it misses, and other scripts as mostly unsure nonsense.
+bool mostlySure(const LineReading& english) {
+    const auto sureWords =
+        std::count_if(english.words.begin(), english.words.end(),
+                      [](const WordReading& w) { return w.confidence >= kSureWord; });
+    return !english.words.empty() &&
+           2 * static_cast<std::size_t>(sureWords) >= english.words.size();
+}
+
+// Accented Latin that English reads without its marks is doubtful, and other scripts' models
+// read it as Latin at best. Where English reads a line of the crop surely in Latin, the least
+// sure lines it reads mostly surely in Latin whose ink shows marks its reading lacks (at most
+// kTrialLines, as the choice of language below takes them) are read by the accented models that
+// choice reads them with, in the round of the other scripts' models: the doubtful ones among
+// them are read by other scripts only where no accented model reads them as accented Latin.
+struct AccentedFirst {
+    std::vector<LineProbe> probes;        // the accented models' readings
+    std::vector<std::size_t> candidates;  // doubtful lines those readings may tell are Latin
+};
+
+AccentedFirst accentedFirst(const Readings& readings, const CropLines& crop,
+                            const RecognitionPlan& plan, const std::vector<bool>& doubtful) {
+    AccentedFirst first;
+    const ScriptModels* latin = find(plan.scripts, Script::latin);
+    if (!latin || plan.latinLanguages.empty()) return first;
+    bool sureLine = false;
+    std::string latinText;
+    std::vector<std::size_t> marked;
+    for (std::size_t i = 0; i < crop.count; ++i) {
+        const LineReading* english = readings.get(i, latin->probe);
+        if (!english || !readsAsScript(Script::latin, english->text())) continue;
+        latinText += english->text() + "\n";
+        sureLine = sureLine || sure(*english, Script::latin);
+        const LineMarks* ink = marksOf(crop, i);
+        if (mostlySure(*english) && (!ink || hasUnreadMarks(*english, *ink, true)))
+            marked.push_back(i);
+    }
+    std::stable_sort(marked.begin(), marked.end(), [&](std::size_t a, std::size_t b) {
+        return readings.get(a, latin->probe)->worstWord() <
+               readings.get(b, latin->probe)->worstWord();
+    });
+    if (marked.size() > kTrialLines) marked.resize(kTrialLines);
+    for (std::size_t i : marked)
+        if (doubtful[i] && marksOf(crop, i)) first.candidates.push_back(i);
+    if (first.candidates.empty() || !sureLine) return {};
+    for (std::size_t i : marked)
+        for (const auto& l : accentCandidates(latinText, plan.latinLanguages))
+            first.probes.push_back({i, l});
+    return first;
+}
+
+// Whether an accented model reads the line as accented Latin: surely, with letters with marks,
+// and a mark wherever its ink shows one.
+bool readsAsAccentedLatin(const Readings& readings, const CropLines& crop,
+                          const std::vector<std::string>& languages, std::size_t line) {
+    const LineMarks* ink = marksOf(crop, line);
+    return ink && std::any_of(languages.begin(), languages.end(), [&](const std::string& l) {
+               const LineReading* r = readings.get(line, l);
+               return r && sure(*r, Script::latin) && withoutMarks(r->text()) != r->text() &&
+                      !leavesInkUnexplained(*r, *ink);
+           });
+}
+
 }  // namespace
 
 std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
@@ -1014,18 +1087,36 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     // Latin letters (it has them), a stray character aside: the other East Asian models read
     // only the lines it read with East Asian characters, unless it read them mostly as other
     // letters and the Cyrillic models read them in Cyrillic, and the other scripts' models
-    // only those it did not read mostly as East Asian characters.
+    // only those it did not read mostly as East Asian characters. A doubtful line an accented
+    // model reads as accented Latin is read by no other script (see accentedFirst).
     const ScriptModels* gate = eastAsianGate(scripts);
     const ScriptModels* cyrillic = find(scripts, Script::cyrillic);
     std::vector<std::size_t> probed;
-    probes.clear();
-    for (std::size_t i = 0; i < lines; ++i) {
-        if (!doubtful[i]) continue;
+    auto probeFirst = [&](std::size_t i) {
         probed.push_back(i);
         for (const ScriptModels* s : {gate, cyrillic})
             if (s && s != guess) probes.push_back({i, s->probe});
+    };
+    const AccentedFirst accented = accentedFirst(readings, crop, plan, doubtful);
+    auto candidate = [&](std::size_t i) {
+        return std::find(accented.candidates.begin(), accented.candidates.end(), i) !=
+               accented.candidates.end();
+    };
+    probes = accented.probes;
+    for (std::size_t i = 0; i < lines; ++i)
+        if (doubtful[i] && !candidate(i)) probeFirst(i);
+    readings.fetch(probes);
+    probes.clear();
+    std::vector<bool> accentedLatin(lines, false);
+    for (std::size_t i : accented.candidates) {
+        accentedLatin[i] = readsAsAccentedLatin(readings, crop, plan.latinLanguages, i);
+        if (accentedLatin[i])
+            doubtful[i] = false;
+        else
+            probeFirst(i);
     }
     readings.fetch(probes);
+    std::sort(probed.begin(), probed.end());
     probes.clear();
     for (std::size_t i : probed) {
         const LineReading* c = cyrillic ? readings.get(i, cyrillic->probe) : nullptr;
@@ -1042,11 +1133,15 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     readings.fetch(probes);
     if (cancellation.cancelled()) return {};
 
-    // Each line's best reading, then again with the lead of the script most lines chose.
+    // Each line's best reading, then again with the lead of the script most lines chose. The
+    // accented models' readings count only once a language is chosen for the Latin lines (below).
     std::vector<Pick> picks(lines);
     std::map<int, int> votes;
     for (std::size_t i = 0; i < lines; ++i) {
-        picks[i] = best(readings, i, scripts, plan.latinLanguages, std::nullopt);
+        // A line read as accented Latin is English's reading until its language is chosen.
+        picks[i] = accentedLatin[i]
+                       ? Pick{latinScript, *readings.get(i, latinScript->probe), latinScript->probe}
+                       : best(readings, i, scripts, {}, std::nullopt);
         if (picks[i].valid()) ++votes[family(picks[i].script->script)];
     }
     std::optional<int> majority;
@@ -1102,7 +1197,7 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     }
     if (majority)
         for (std::size_t i = 0; i < lines; ++i)
-            if (doubtful[i]) picks[i] = best(readings, i, scripts, plan.latinLanguages, majority);
+            if (doubtful[i]) picks[i] = best(readings, i, scripts, {}, majority);
 
     // Where most lines are Korean, a line the Korean models read with a sure Korean word is
     // Korean, however unsurely they read the Latin words beside it ("Firefox로 보내기" read as
@@ -1141,8 +1236,7 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
                     probes.push_back({i, ownModel(s.probe)});
         }
         readings.fetch(probes);
-        for (std::size_t i : unsure)
-            picks[i] = best(readings, i, scripts, plan.latinLanguages, majority, true);
+        for (std::size_t i : unsure) picks[i] = best(readings, i, scripts, {}, majority, true);
     }
 
     // A line at the top or bottom edge that no model reads with confidence, or that reads as

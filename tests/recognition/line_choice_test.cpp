@@ -805,6 +805,57 @@ TEST(LineChoiceTest, LatinLinesAfterAnotherScriptAreReadByEnglishOnly) {
     }
 }
 
+// A doubtful line English reads mostly surely in Latin, whose ink shows marks English's reading
+// lacks, and that an accented model reads surely with its marks, is accented Latin: no other
+// script's models than the first guess's read it, and the accented language is chosen as for any
+// Latin line.
+TEST(LineChoiceTest, AccentedLatinLinesAreReadByNoOtherScript) {
+    struct AccentedCase {
+        const char* situation;
+        Script firstGuess;
+        std::vector<Read> table;
+        std::vector<std::string> expected;
+        LineMarks marks;  // of the accented line
+    };
+    const std::vector<AccentedCase> cases = {
+        {"the accent stands apart from its letter",
+         Script::latin,
+         {{1, "eng", "Configurar@93 pagina@60", 0}, {1, "spa", "Configurar@96 página@96", 0}},
+         {"Recent Documents", "Configurar página"},
+         LineMarks{20, {{45, 49}, {125, 129}, {145, 149}}, {}}},
+        {"small text: one accent shows apart, the other touches its letter",
+         Script::latin,
+         {{1, "eng", "Configuracion@60 de@93 pagina@93", 0},
+          {1, "spa", "Configuración@95 de@96 página@95", 0}},
+         {"Recent Documents", "Configuración de página"},
+         LineMarks{20, {{45, 49}, {105, 109}, {115, 119}, {205, 209}}, {}}},
+        {"after a Korean capture, the Korean models' surer nonsense does not take it",
+         Script::korean,
+         {{1, "eng", "Configurar@93 pagina@60", 0},
+          {1, "kor+eng", "오오@84 페이지@84", 0},
+          {1, "spa", "Configurar@96 página@96", 0}},
+         {"Recent Documents", "Configurar página"},
+         LineMarks{20, {{45, 49}, {125, 129}, {145, 149}}, {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        std::vector<Read> table = c.table;
+        table.push_back({0, "eng", "Recent Documents", 95});
+        TableReader reader(table);
+        RecognitionPlan plan = allScripts(c.firstGuess);
+        plan.latinLanguages = {"spa", "deu"};
+        const std::vector<std::optional<LineMarks>> marks = {LineMarks{20, {}, {}}, c.marks};
+        EXPECT_EQ(texts(chooseLines(reader, {2, 400, {}, marks}, plan)), c.expected);
+        // Read by English, the first guess and the accented models only.
+        std::set<ModelSet> allowed = {"eng", "spa", "deu"};
+        for (const auto& s : plan.scripts)
+            if (s.script == c.firstGuess) allowed.insert(s.probe);
+        for (const auto& p : reader.asked)
+            if (p.line == 1 && !allowed.count(p.models))
+                ADD_FAILURE() << "the accented line was read with " << p.models;
+    }
+}
+
 // After a Cyrillic capture, Latin lines the Cyrillic models read as Cyrillic words, however
 // surely, are no sure Cyrillic lines: the other scripts read them.
 TEST(LineChoiceTest, LatinLinesCyrillicModelsReadAsCyrillicAfterACyrillicCapture) {
