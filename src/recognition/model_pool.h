@@ -11,10 +11,13 @@
 // copy of the shared one, so an idle program stays small.
 //
 // With a memory budget, a further copy of a model is made only where it fits beside the loaded
-// models, and loading a model first asks the least recently used others to go until
-// the loaded ones fit: a model that a running or queued job needs and the last copy of the
-// shared one never go (the budget is exceeded rather than a job delayed), and a job for a
-// model that went loads it again. Each model is destroyed by its own worker, between jobs.
+// models once idle copies of other models that have a copy elsewhere too (spares, the shared
+// model's aside) went, least recently used first: a spare costs no model its last copy, and a
+// copy loads faster than a worker reads a few lines. Loading a model first asks the least
+// recently used others to go until the loaded ones fit: a model that a running or queued job
+// needs and the last copy of the shared one never go (the budget is exceeded rather than a job
+// delayed), and a job for a model that went loads it again. Each model is destroyed by its own
+// worker, between jobs.
 //
 // The pool is the one owner of its threads: destroying it calls the jobs still queued with no
 // model (so that nobody waits on them forever), lets running ones finish, destroys every model
@@ -167,7 +170,8 @@ class ModelPool {
             // job: it is made only where the job would wait for more than one job.
             const std::size_t limit = shared ? options_.sharedCopies : options_.copies;
             const bool newCopy =
-                holders == 0 || ((limit == 0 || holders < limit) && fits(sizeOf(name)));
+                holders == 0 || ((limit == 0 || holders < limit) &&
+                                 (fits(sizeOf(name)) || roomFromSpares(name, false)));
             const std::size_t wait = shared ? 0 : 1;
             auto score = [&](std::size_t i) {
                 return load(i) + (holds(*workers_[i], name) ? 0 : wait);
@@ -180,7 +184,11 @@ class ModelPool {
                     (score(i) == score(best) && has && !holds(*workers_[best], name)))
                     best = i;
             }
-            if (best < workers_.size()) return best;
+            if (best < workers_.size()) {
+                if (holders > 0 && !holds(*workers_[best], name) && !fits(sizeOf(name)))
+                    roomFromSpares(name, true);
+                return best;
+            }
         }
         if (auto it = owner_.find(name); it != owner_.end()) return it->second;
         std::vector<std::size_t> owned(workers_.size(), 0);
@@ -199,6 +207,58 @@ class ModelPool {
 
     bool fits(std::size_t size) const {
         return options_.budget == 0 || committed_ + size <= options_.budget;
+    }
+
+    // Whether idle spares of models other than `name` (see the class comment) leave room for
+    // another copy of it; with `ask`, they are asked to go, least recently used first, until it
+    // fits.
+    bool roomFromSpares(const std::string& name, bool ask) {
+        if (options_.budget == 0) return true;
+        const std::size_t size = sizeOf(name);
+        std::vector<std::pair<std::size_t, Entry*>> chosen;  // worker, copy
+        std::size_t freed = 0;
+        while (committed_ - freed + size > options_.budget) {
+            Entry* victim = nullptr;
+            std::size_t at = 0;
+            for (std::size_t i = 0; i < workers_.size(); ++i) {
+                Worker& w = *workers_[i];
+                for (auto& [n, e] : w.models) {
+                    const bool taken = std::any_of(chosen.begin(), chosen.end(),
+                                                   [&](const auto& c) { return c.second == &e; });
+                    if (n == name || n == options_.shared || e.leaving || taken ||
+                        (w.busy && w.running == n) || queued(w, n) ||
+                        !copiedElsewhere(i, n, chosen))
+                        continue;
+                    if (!victim || e.lastUse < victim->lastUse) victim = &e, at = i;
+                }
+            }
+            if (!victim) return false;
+            chosen.emplace_back(at, victim);
+            freed += victim->size;
+        }
+        if (!ask) return true;
+        for (auto& [worker, e] : chosen) {
+            e->leaving = true;
+            committed_ -= e->size;
+        }
+        if (!chosen.empty()) wake_.notify_all();
+        return true;
+    }
+
+    // Whether a model of worker `index` has a copy on another worker that stays (is neither
+    // leaving nor among `going`).
+    bool copiedElsewhere(std::size_t index, const std::string& name,
+                         const std::vector<std::pair<std::size_t, Entry*>>& going) const {
+        for (std::size_t i = 0; i < workers_.size(); ++i) {
+            if (i == index) continue;
+            auto it = workers_[i]->models.find(name);
+            if (it == workers_[i]->models.end() || it->second.leaving) continue;
+            const Entry* e = &it->second;
+            if (std::none_of(going.begin(), going.end(),
+                             [&](const auto& g) { return g.second == e; }))
+                return true;
+        }
+        return false;
     }
 
     // Asks the least recently used models that no job needs to go until `size` more fits.

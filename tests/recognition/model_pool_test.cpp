@@ -362,6 +362,40 @@ TEST(ModelPoolTest, AnotherCopyOfAnyModelIsMadeWhereAJobWouldWaitAndItFits) {
     }
 }
 
+// b has copies on two workers and a one, which fills the budget; a job for a that would wait for
+// two jobs of it gets a copy of a once b's idle spare went, and b keeps its other copy.
+TEST(ModelPoolTest, AnIdleSpareOfAnotherModelGivesWayToACopyThatSavesWaiting) {
+    Counters c;
+    std::mutex gate;
+    std::unique_lock hold(gate);
+    Done started, done;
+    {
+        ModelPool<ThreadBoundModel>::Options o = budgeted(3);
+        o.budget = 30;  // each model takes 10
+        o.copies = 2;
+        ModelPool<ThreadBoundModel> pool(loader(c), o);
+        const auto job = usingJobs(started, done, gate);
+        int jobs = 0;
+        for (const char* name : {"b", "a"}) {
+            pool.submit(name, job(true));
+            started.waitFor(jobs / 3 + 1);
+            pool.submit(name, job(false));
+            pool.submit(name, job(false));  // would wait for two jobs: read by a copy
+            hold.unlock();
+            jobs += 3;
+            done.waitFor(jobs);
+            hold.lock();
+        }
+        pool.submit("b", job(false));
+        done.waitFor(++jobs);
+        EXPECT_LE(pool.loadedSize(), o.budget);
+    }
+    EXPECT_EQ(c.loadsOfName("a"), 2);
+    EXPECT_EQ(c.loadsOfName("b"), 2);
+    EXPECT_EQ(c.wrongThread, 0);
+    EXPECT_EQ(c.alive, 0);
+}
+
 TEST(ModelPoolTest, DestructionAnswersQueuedJobsWithoutAModelAndJoins) {
     Counters c;
     std::atomic<int> withModel = 0, without = 0;
