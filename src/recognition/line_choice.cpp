@@ -1118,6 +1118,8 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     readings.fetch(probes);
     std::sort(probed.begin(), probed.end());
     probes.clear();
+    const ScriptModels* korean = find(scripts, Script::korean);
+    std::vector<std::size_t> maybeKorean;
     for (std::size_t i : probed) {
         const LineReading* c = cyrillic ? readings.get(i, cyrillic->probe) : nullptr;
         if (c && sure(*c, Script::cyrillic)) continue;
@@ -1125,11 +1127,25 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         const bool otherScripts = !g || !mostlyEastAsian(g->text());
         const bool eastAsianLine = !g || (hasEastAsianCharacters(g->text()) &&
                                           !(otherScripts && c && inScript(*c, Script::cyrillic)));
+        if (eastAsianLine) maybeKorean.push_back(i);
         for (const auto& s : scripts) {
-            if (&s == guess || &s == gate || &s == cyrillic) continue;
+            if (&s == guess || &s == gate || &s == cyrillic || &s == korean) continue;
             if (eastAsian(s.script) ? eastAsianLine : otherScripts) probes.push_back({i, s.probe});
         }
     }
+    readings.fetch(probes);
+    // The Korean models read last, only the East Asian lines no other East Asian model read
+    // surely in its own script: they read Chinese and Japanese lines slowest of all sets, and
+    // a line another East Asian model reads surely is no Korean one.
+    probes.clear();
+    if (korean && korean != guess)
+        for (std::size_t i : maybeKorean) {
+            const bool settled = std::any_of(scripts.begin(), scripts.end(), [&](const auto& s) {
+                const LineReading* r = eastAsian(s.script) ? readings.get(i, s.probe) : nullptr;
+                return r && sure(*r, s.script);
+            });
+            if (!settled) probes.push_back({i, korean->probe});
+        }
     readings.fetch(probes);
     if (cancellation.cancelled()) return {};
 
@@ -1175,7 +1191,6 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     // model alone beside it (see the Korean lines below). Where most are Japanese, the lines of
     // Chinese characters a Chinese model read surely are chosen again with the others (Japanese
     // writes "新規作成" in its own forms, which the Chinese forms would change).
-    const ScriptModels* korean = find(scripts, Script::korean);
     const bool mostlyKorean = korean && majority && *majority == family(Script::korean);
     const bool mostlyJapanese = majority && *majority == family(Script::japanese);
     if (mostlyKorean || mostlyJapanese) {

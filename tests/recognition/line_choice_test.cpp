@@ -742,7 +742,8 @@ TEST(LineChoiceTest, OtherEastAsianModelsReadOnlyLinesTheChineseModelReadsAsEast
 // A doubtful line is read by another script's models only where they could still win: a line
 // the Cyrillic models read surely is Cyrillic, as after a Cyrillic capture; a line the Chinese
 // model reads as East Asian characters is no Arabic one, and one it reads as other letters with a
-// stray sign, which the Cyrillic models read in Cyrillic, is no East Asian one.
+// stray sign, which the Cyrillic models read in Cyrillic, is no East Asian one; a line another
+// East Asian model reads surely is no Korean one.
 TEST(LineChoiceTest, DoubtfulLinesAreReadOnlyByModelsThatCouldStillWin) {
     struct ProbeCase {
         const char* situation;
@@ -766,6 +767,15 @@ TEST(LineChoiceTest, DoubtfulLinesAreReadOnlyByModelsThatCouldStillWin) {
           {0, "ara+eng", "$ rm 4epHOoBHuK", 26}},
          {"$ rm черновик"},
          {"chi_tra+eng", "jpn+eng", "kor+eng"}},
+        {"a line the Japanese model reads surely",
+         {{0, "eng", "RE", 10},
+          {0, "chi_sim+eng", "设定保存", 60},
+          {0, "chi_tra+eng", "設定保存", 50},
+          {0, "jpn+eng", "設定を保存", 95},
+          {0, "rus+eng", "ВЕ", 20},
+          {0, "ara+eng", "RE", 10}},
+         {"設定を保存"},
+         {"kor+eng"}},
         {"a line the Chinese model reads as Chinese characters",
          {{0, "eng", "RE", 20},
           {0, "chi_sim+eng", "设置", 92},
