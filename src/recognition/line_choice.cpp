@@ -25,6 +25,9 @@ namespace {
 // guess's script, is not probed further.
 constexpr float kSureLine = 85;
 constexpr float kSureWord = 70;
+// A doubtful line English reads at least this confidently is most likely Latin: the other
+// scripts' models read it at once, as a sure reading of another script would spare little.
+constexpr float kLikelyLatin = 60;
 // A Latin reading this close to the winning reading of another script makes the line
 // contested.
 constexpr float kLatinContest = 20;
@@ -1081,12 +1084,13 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     }
 
     // Every other script on the doubtful lines, each only where it could still win. The
-    // Cyrillic models and the East Asian gate read first. A line the Cyrillic models read surely
-    // is Cyrillic, as it is where Cyrillic was the first guess. A Chinese model reads Japanese
-    // and Korean characters as Chinese ones too, and Latin, Cyrillic and Arabic lines mostly as
-    // Latin letters (it has them), a stray character aside: the other East Asian models read
-    // only the lines it read with East Asian characters, unless it read them mostly as other
-    // letters and the Cyrillic models read them in Cyrillic, and the other scripts' models
+    // Cyrillic models and the East Asian gate read first, on a line that is likely Latin (see
+    // kLikelyLatin) with the other scripts' models unlike East Asian ones. A line the Cyrillic
+    // models read surely is Cyrillic, as it is where Cyrillic was the first guess. A Chinese model
+    // reads Japanese and Korean characters as Chinese ones too, and Latin, Cyrillic and Arabic
+    // lines mostly as Latin letters (it has them), a stray character aside: the other East Asian
+    // models read only the lines it read with East Asian characters, unless it read them mostly as
+    // other letters and the Cyrillic models read them in Cyrillic, and the other scripts' models
     // only those it did not read mostly as East Asian characters. A doubtful line an accented
     // model reads as accented Latin is read by no other script (see accentedFirst).
     const ScriptModels* gate = eastAsianGate(scripts);
@@ -1094,8 +1098,12 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     std::vector<std::size_t> probed;
     auto probeFirst = [&](std::size_t i) {
         probed.push_back(i);
-        for (const ScriptModels* s : {gate, cyrillic})
-            if (s && s != guess) probes.push_back({i, s->probe});
+        const LineReading* english = latinScript ? readings.get(i, latinScript->probe) : nullptr;
+        const bool likelyLatin = english && english->confidence() >= kLikelyLatin;
+        for (const auto& s : scripts)
+            if (&s != guess &&
+                (&s == gate || &s == cyrillic || (likelyLatin && !eastAsian(s.script))))
+                probes.push_back({i, s.probe});
     };
     const AccentedFirst accented = accentedFirst(readings, crop, plan, doubtful);
     auto candidate = [&](std::size_t i) {
@@ -1122,6 +1130,11 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     std::vector<std::size_t> maybeKorean;
     for (std::size_t i : probed) {
         const LineReading* c = cyrillic ? readings.get(i, cyrillic->probe) : nullptr;
+        // A line the Cyrillic models read in Cyrillic with an unsure or a foreign word is read
+        // by the Cyrillic model alone meanwhile, as it is below where it stays Cyrillic.
+        if (c && inScript(*c, Script::cyrillic) && ownModel(cyrillic->probe) != cyrillic->probe &&
+            (c->worstWord() < kLatinWordSure || hasForeignWord(*c, Script::cyrillic)))
+            probes.push_back({i, ownModel(cyrillic->probe)});
         if (c && sure(*c, Script::cyrillic)) continue;
         const LineReading* g = gate ? readings.get(i, gate->probe) : nullptr;
         const bool otherScripts = !g || !mostlyEastAsian(g->text());

@@ -65,12 +65,22 @@ class TableReader final : public LineReader {
         std::vector<std::optional<LineReading>> out;
         for (const auto& p : probes) {
             asked.push_back(p);
+            roundOf.push_back(rounds);
             const auto it = answers_.find(keyOf(p));
             out.push_back(it == answers_.end() ? std::nullopt : std::optional(it->second));
         }
+        ++rounds;
         return out;
     }
     std::vector<LineProbe> asked;
+    std::vector<int> roundOf;  // of each probe asked: the how manieth call to read asked it
+    int rounds = 0;
+    // The first round a model set was asked in on a line; -1: never.
+    int firstRound(std::size_t line, const ModelSet& models) const {
+        for (std::size_t k = 0; k < asked.size(); ++k)
+            if (asked[k].line == line && asked[k].models == models) return roundOf[k];
+        return -1;
+    }
 
   private:
     std::map<ProbeKey, LineReading> answers_;
@@ -753,7 +763,7 @@ TEST(LineChoiceTest, DoubtfulLinesAreReadOnlyByModelsThatCouldStillWin) {
     };
     const std::vector<ProbeCase> cases = {
         {"a line the Cyrillic models read surely",
-         {{0, "eng", "Hactponkn", 61},
+         {{0, "eng", "Hactponkn", 50},
           {0, "rus+eng", "Настройки", 93},
           {0, "chi_sim+eng", "Hac中ponkn", 40},
           {0, "ara+eng", "Hactponkn", 45},
@@ -794,6 +804,46 @@ TEST(LineChoiceTest, DoubtfulLinesAreReadOnlyByModelsThatCouldStillWin) {
         EXPECT_EQ(texts(chooseLines(reader, {1, 400, {}, {}}, plan)), c.expected);
         for (const auto& p : reader.asked)
             for (const auto& m : c.notAsked) EXPECT_NE(p.models, m);
+    }
+}
+
+// Reads that do not wait for others: a doubtful line English reads fairly well is read by the
+// Arabic set beside the Chinese and Cyrillic ones, and the Cyrillic model alone reads a line the
+// Cyrillic models read in Cyrillic unsurely beside the Arabic set, before the line is chosen.
+TEST(LineChoiceTest, ReadsThatDoNotWaitForOthersGoTogether) {
+    struct RoundCase {
+        const char* situation;
+        std::vector<Read> table;
+        std::vector<std::string> expected;
+        ModelSet first, second;  // read in one round
+    };
+    const std::vector<RoundCase> cases = {
+        {"a doubtful line English reads fairly well",
+         {{0, "eng", "grep -rn TODO src", 72},
+          {0, "ara+eng", "grep -rn TODO src", 84},
+          {0, "rus+eng", "grep -rn TODO src", 70},
+          {0, "chi_sim+eng", "grep -rn TODO src", 60}},
+         {"grep -rn TODO src"},
+         "chi_sim+eng",
+         "ara+eng"},
+        {"a line the Cyrillic models read in Cyrillic unsurely",
+         {{0, "eng", "$ rm 4epHoBHK", 50},
+          {0, "rus+eng", "$@90 rm@90 черновик@60", 0},
+          {0, "rus", "$@88 rm@88 черновик@80", 0},
+          {0, "chi_sim+eng", "$ rm depHOBWMK", 40},
+          {0, "ara+eng", "$ rm 4epHOoBHuK", 26}},
+         {"$ rm черновик"},
+         "ara+eng",
+         "rus"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        TableReader reader(c.table);
+        RecognitionPlan plan = allScripts();
+        plan.latinLanguages.clear();
+        EXPECT_EQ(texts(chooseLines(reader, {1, 400, {}, {}}, plan)), c.expected);
+        EXPECT_GE(reader.firstRound(0, c.first), 0);
+        EXPECT_EQ(reader.firstRound(0, c.first), reader.firstRound(0, c.second));
     }
 }
 
