@@ -801,7 +801,13 @@ bool isBorderGlyph(const std::string& text) {
 
 // Drops lone bars at the crop's left or right edge that stand apart from the line's other
 // words: a window border the selection took in (a letter "l" that ends a word stands close).
+// A brace or parenthesis that is the line's only word stays: a border reads as a straight
+// stroke, and code puts those alone on a line ("{" opening a block at the selection's edge).
 void dropBorders(LineReading& r, int cropWidth) {
+    static const std::string curved = "(){}";
+    if (r.words.size() == 1 && r.words[0].text.size() == 1 &&
+        curved.find(r.words[0].text[0]) != std::string::npos)
+        return;
     auto apart = [&](const WordReading& bar) {
         for (const auto& w : r.words) {
             if (&w == &bar) continue;

@@ -689,6 +689,10 @@ TEST(LineChoiceTest, ABarApartAtTheEdgeIsABorderALetterCloseByIsNot) {
         {"a bar in the middle of the line",
          {{"a", 95, 20, 40}, {"|", 95, 60, 64}, {"b", 95, 80, 100}},
          "a | b"},
+        {"a brace alone on its line at the left edge opens a code block", {{"{", 93, 0, 6}}, "{"},
+        {"a parenthesis alone on its line at the right edge closes one",
+         {{")", 90, 394, 400}},
+         ")"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.situation);
