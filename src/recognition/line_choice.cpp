@@ -628,18 +628,44 @@ void takeSurerNumbers(LineReading& reading, const std::vector<const LineReading*
 // Takes words of the script's own model where the reading has a word not in its script at
 // that place: one the own model reads clearly surer, or, in Arabic, one it reads surely (its
 // model alone reads Latin words as unsure nonsense; the Korean and Chinese ones read some
-// Latin words as sure characters).
+// Latin words as sure characters). English beside the script's model may also have read one
+// word of the script as several foreign ones ("الرابط" as "bol J!"): an own word that spans
+// such words, each with its middle inside it and together covering most of it, replaces them
+// all on the same terms, measured by the surest of them.
 void takeOwnWords(LineReading& reading, const LineReading& own, Script script) {
+    auto takes = [&](const WordReading& o, float foreign) {
+        const bool surer = foreign < kLatinWordSure && o.confidence >= foreign + kOwnModelLead;
+        const bool sure = script == Script::arabic && o.confidence >= kOwnWordSure &&
+                          o.confidence + kOwnWordSlack >= foreign;
+        return surer || sure;
+    };
     for (auto& w : reading.words) {
         if (ownWord(w, script)) continue;
-        for (const auto& o : own.words) {
-            if (!samePlace(w, o) || !ownWord(o, script)) continue;
-            const bool surer =
-                w.confidence < kLatinWordSure && o.confidence >= w.confidence + kOwnModelLead;
-            const bool sure = script == Script::arabic && o.confidence >= kOwnWordSure &&
-                              o.confidence + kOwnWordSlack >= w.confidence;
-            if (surer || sure) w = o;
+        for (const auto& o : own.words)
+            if (samePlace(w, o) && ownWord(o, script) && takes(o, w.confidence)) w = o;
+    }
+    for (const auto& o : own.words) {
+        if (!ownWord(o, script)) continue;
+        std::vector<std::size_t> inside;
+        int covered = 0;
+        float surest = 0;
+        for (std::size_t i = 0; i < reading.words.size(); ++i) {
+            const WordReading& w = reading.words[i];
+            const int middle = (w.left + w.right) / 2;
+            if (middle < o.left || middle >= o.right) continue;
+            inside.push_back(i);
+            covered += std::min(w.right, o.right) - std::max(w.left, o.left);
+            surest = std::max(surest, w.confidence);
         }
+        const bool foreign = std::none_of(inside.begin(), inside.end(), [&](std::size_t i) {
+            return ownWord(reading.words[i], script);
+        });
+        if (inside.size() < 2 || !foreign || covered < (o.right - o.left) * kSamePlace ||
+            !takes(o, surest))
+            continue;
+        reading.words[inside.front()] = o;
+        for (auto k = inside.rbegin(); std::next(k) != inside.rend(); ++k)
+            reading.words.erase(reading.words.begin() + static_cast<std::ptrdiff_t>(*k));
     }
 }
 

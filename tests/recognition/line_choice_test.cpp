@@ -399,6 +399,13 @@ TEST(LineChoiceTest, ChoosesEachLinesScriptFormAndLanguage) {
           {1, "eng", "Gmail@92 jac@69 supill@19", 0},
           {1, "ara+eng", "Gmail@96 عبر@93 البريد@90", 0}},
          {"حفظ باسم report.docx", "البريد عبر Gmail"}},
+        {"an Arabic word English beside the Arabic model read as two Latin ones: Arabic alone "
+         "reads it whole",
+         1,
+         {{0, "eng", "GitHub@93 ,))@10 bol@50 yl@43 ai@32", 0},
+          {0, "ara+eng", "GitHub@97 إلى@93 bol@77 J!@66 نسخ@67", 0},
+          {0, "ara", "ط1ا1)11)@52/7 إلى@93/11 الرابط@92 نسخ@67", 0}},
+         {"نسخ الرابط إلى GitHub"}},
         {"as many Arabic lines as Latin ones: Arabic leads, and an Arabic line with Latin words "
          "that English's nonsense narrowly beat is Arabic",
          4,
