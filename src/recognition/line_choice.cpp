@@ -94,20 +94,16 @@ class Readings {
     Readings(LineReader& reader, const CancellationToken& cancellation)
         : reader_(reader), cancellation_(cancellation) {}
 
-    void fetch(const std::vector<LineProbe>& probes) {
-        std::vector<LineProbe> missing;
-        for (const auto& p : probes) {
-            if (done_.count(key(p)) ||
-                std::find(missing.begin(), missing.end(), p) != missing.end())
-                continue;
-            missing.push_back(p);
-        }
-        if (missing.empty() || cancellation_.cancelled()) return;
-        auto got = reader_.read(missing);
-        for (std::size_t i = 0; i < missing.size(); ++i) {
-            std::optional<LineReading> r = i < got.size() ? std::move(got[i]) : std::nullopt;
-            done_.emplace(key(missing[i]), std::move(r));
-        }
+    void fetch(const std::vector<LineProbe>& probes) { read(probes, done_); }
+
+    // Reads the probes but holds the readings back: the choice sees one only once a fetch asks
+    // for it, which then reads nothing. The first guess reads so, so that its readings count
+    // only where the choice asks for them whatever the guess, and the text does not depend on
+    // the capture before.
+    void prefetch(const std::vector<LineProbe>& probes) { read(probes, held_); }
+    const LineReading* held(const LineProbe& p) const {
+        const auto it = held_.find(key(p));
+        return it != held_.end() && it->second ? &*it->second : nullptr;
     }
 
     const LineReading* get(std::size_t line, const ModelSet& models) const {
@@ -120,12 +116,33 @@ class Readings {
 
   private:
     using Key = std::tuple<std::size_t, ModelSet, int, int>;
+    using Store = std::map<Key, std::optional<LineReading>>;
     static Key key(const LineProbe& p) {
         return p.piece() ? Key{p.line, p.models, p.left, p.right} : Key{p.line, p.models, 0, 0};
     }
+    void read(const std::vector<LineProbe>& probes, Store& into) {
+        std::vector<LineProbe> missing;
+        for (const auto& p : probes) {
+            if (into.count(key(p)) || (&into == &held_ && done_.count(key(p))) ||
+                std::find(missing.begin(), missing.end(), p) != missing.end())
+                continue;
+            if (auto h = held_.find(key(p)); h != held_.end()) {
+                into.insert(held_.extract(h));
+                continue;
+            }
+            missing.push_back(p);
+        }
+        if (missing.empty() || cancellation_.cancelled()) return;
+        auto got = reader_.read(missing);
+        for (std::size_t i = 0; i < missing.size(); ++i) {
+            std::optional<LineReading> r = i < got.size() ? std::move(got[i]) : std::nullopt;
+            into.emplace(key(missing[i]), std::move(r));
+        }
+    }
     LineReader& reader_;
     const CancellationToken& cancellation_;
-    std::map<Key, std::optional<LineReading>> done_;
+    Store done_;
+    Store held_;  // read ahead, not yet asked for
 };
 
 struct Pick {
@@ -510,6 +527,21 @@ bool ownLetter(char32_t c, Script script) {
             return w == Writing::hangul;
     }
     return false;
+}
+
+// Whether the script's own letters make up most of the reading's letters, a Chinese, Japanese
+// or Korean character counting as two Latin letters (it is about as wide).
+bool mostlyOwnLetters(const LineReading& r, Script script) {
+    const int weight = eastAsian(script) ? 2 : 1;
+    int own = 0, other = 0;
+    for (char32_t c : codePoints(r.text())) {
+        if (writingOf(c) == Writing::none) continue;
+        if (ownLetter(c, script))
+            own += weight;
+        else
+            ++other;
+    }
+    return own > 0 && own >= other;
 }
 
 // Whether a word of the reading holds both the script's letters and Latin ones.
@@ -1093,8 +1125,11 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
 
     // English reads every line first: it is the cheapest set, the one several workers hold, and
     // most lines are Latin. A line it reads surely in Latin is Latin; the first guess reads the
-    // others, and a line that reads surely in the guess's script is in it. Only the lines
-    // neither reads surely are doubtful.
+    // others, and a line that reads surely and mostly in the guess's script is in it (English
+    // beside the guess's model reads other scripts' lines as Latin words, which a few sure
+    // characters of the guess's script beside them would pass). Only the lines neither reads
+    // surely are doubtful; on those the guess's readings are held back (see prefetch) until the
+    // choice asks for them as it would after any capture.
     const ScriptModels* latinScript = find(scripts, Script::latin);
     const ScriptModels* first = latinScript ? latinScript : guess;
     std::vector<LineProbe> probes;
@@ -1108,11 +1143,14 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     if (guess != first)
         for (std::size_t i = 0; i < lines; ++i)
             if (!sureLatin(i)) probes.push_back({i, guess->probe});
-    readings.fetch(probes);
+    readings.prefetch(probes);
     std::vector<bool> doubtful(lines, false);
     for (std::size_t i = 0; i < lines; ++i) {
-        const LineReading* r = readings.get(i, guess->probe);
-        doubtful[i] = !sureLatin(i) && (!r || !sure(*r, guess->script));
+        const LineReading* r =
+            guess == first ? readings.get(i, guess->probe) : readings.held({i, guess->probe});
+        const bool decides = r && sure(*r, guess->script) && mostlyOwnLetters(*r, guess->script);
+        if (decides) readings.fetch({{i, guess->probe}});
+        doubtful[i] = !sureLatin(i) && !decides;
     }
 
     // Every other script on the doubtful lines, each only where it could still win. The
@@ -1133,8 +1171,7 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         const LineReading* english = latinScript ? readings.get(i, latinScript->probe) : nullptr;
         const bool likelyLatin = english && english->confidence() >= kLikelyLatin;
         for (const auto& s : scripts)
-            if (&s != guess &&
-                (&s == gate || &s == cyrillic || (likelyLatin && !eastAsian(s.script))))
+            if (&s == gate || &s == cyrillic || (likelyLatin && !eastAsian(s.script)))
                 probes.push_back({i, s.probe});
     };
     const AccentedFirst accented = accentedFirst(readings, crop, plan, doubtful);
@@ -1174,7 +1211,7 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
                                           !(otherScripts && c && inScript(*c, Script::cyrillic)));
         if (eastAsianLine) maybeKorean.push_back(i);
         for (const auto& s : scripts) {
-            if (&s == guess || &s == gate || &s == cyrillic || &s == korean) continue;
+            if (&s == gate || &s == cyrillic || &s == korean) continue;
             if (eastAsian(s.script) ? eastAsianLine : otherScripts) probes.push_back({i, s.probe});
         }
     }
@@ -1183,7 +1220,7 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     // surely in its own script: they read Chinese and Japanese lines slowest of all sets, and
     // a line another East Asian model reads surely is no Korean one.
     probes.clear();
-    if (korean && korean != guess)
+    if (korean)
         for (std::size_t i : maybeKorean) {
             const bool settled = std::any_of(scripts.begin(), scripts.end(), [&](const auto& s) {
                 const LineReading* r = eastAsian(s.script) ? readings.get(i, s.probe) : nullptr;
@@ -1252,6 +1289,18 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
                 probes.push_back({i, s.probe});
                 if (mostlyKorean && otherScript) probes.push_back({i, ownModel(s.probe)});
             }
+        }
+        readings.fetch(probes);
+    }
+    // Where most lines are Chinese, a doubtful line the gate read as signs alone may hold
+    // characters too small for it: the Japanese model, whose reading of Chinese characters
+    // counts as Chinese there (see best), reads it.
+    const ScriptModels* japanese = find(scripts, Script::japanese);
+    if (majority && *majority == family(Script::hanSimplified) && gate && japanese) {
+        probes.clear();
+        for (std::size_t i = 0; i < lines; ++i) {
+            const LineReading* g = readings.get(i, gate->probe);
+            if (doubtful[i] && g && !hasLetters(g->text())) probes.push_back({i, japanese->probe});
         }
         readings.fetch(probes);
     }

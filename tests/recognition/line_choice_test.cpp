@@ -717,11 +717,22 @@ TEST(LineChoiceTest, FirstGuessSavesWorkButNeverDecides) {
         {0, "eng", "Mpuser", 58},        {0, "rus+eng", "Привет", 93}, {1, "eng", "Hactponkn", 61},
         {1, "rus+eng", "Настройки", 92}, {0, "ara+eng", "Mpuser", 40}, {1, "kor+eng", "Hact", 35},
     };
-    for (Script guess : {Script::latin, Script::cyrillic, Script::arabic, Script::korean}) {
+    for (Script guess :
+         {Script::latin, Script::cyrillic, Script::arabic, Script::korean, Script::japanese}) {
         SCOPED_TRACE(static_cast<int>(guess));
         TableReader reader(table);
         EXPECT_EQ(texts(chooseLines(reader, {2, 400, {}, {}}, allScripts(guess))),
                   (std::vector<std::string>{"Привет", "Настройки"}));
+        // The guess's readings of lines that stay doubtful count only where the choice would
+        // ask for them after any capture: a Japanese model never asked for that line, and the
+        // Korean one read before the Arabic, is no reason for a Japanese or Korean text.
+        TableReader arabic({{0, "eng", "Gmail@95 us@54 sul@22", 0},
+                            {0, "ara+eng", "Gmail@94 عبر@93 البريد@92", 0},
+                            {0, "chi_sim+eng", "Gmail@87 ac@64 >@39", 0},
+                            {0, "jpn+eng", "Gmail@91 ょと>@79", 0},
+                            {0, "kor+eng", "Gmail@95 이@60", 0}});
+        EXPECT_EQ(texts(chooseLines(arabic, {1, 400, {}, {}}, allScripts(guess))),
+                  (std::vector<std::string>{"البريد عبر Gmail"}));
         std::set<ProbeKey> seen;
         for (const auto& p : reader.asked)
             EXPECT_TRUE(seen.insert(keyOf(p)).second)
@@ -1012,9 +1023,9 @@ TEST(LineChoiceTest, EastAsianLinesAreNotLostToOtherScriptsNonsense) {
           {2, "eng", "USB@93/14 Drive@95", 0},
           {2, "chi_sim+eng", "USB@60/14 Drive@70", 0}},
          {"蓝牙 Bluetooth 设置", "登录 Microsoft 帐户", "USB Drive"}},
-        {"where most lines are Chinese, Chinese characters the Japanese model read, the first "
-         "guess, are a Chinese reading where the Chinese model read signs",
-         Script::japanese,
+        {"where most lines are Chinese, a line the Chinese model read as signs is read by the "
+         "Japanese model, and its Chinese characters are a Chinese reading",
+         Script::latin,
          3,
          {{0, "jpn+eng", "確定", 97},
           {0, "chi_sim+eng", "-:", 10},
