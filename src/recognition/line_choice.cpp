@@ -83,6 +83,12 @@ constexpr float kCutLine = 70;
 // misread ("藍牙 Bluetooth 設定" as "EF Bluetooth RE").
 constexpr double kWideLetters = 1.6;
 constexpr int kReferenceLetters = 4;
+// Nor is a Latin letter or digit as wide as an East Asian character of the crop: a word of two
+// such characters or more, each at least this share of the width the crop's East Asian
+// characters take, is East Asian characters misread too ("导入 CSV" as "SA CSV", where no Latin
+// word of kReferenceLetters letters stands beside it). Capitals and digits of interface fonts
+// take about two thirds of it.
+constexpr double kEastAsianWide = 0.85;
 // Columns from the crop's edge within which a lone bar is a window border.
 constexpr int kBorderColumns = 6;
 // Columns between a border and the text beside it, at least (about a space's width).
@@ -274,8 +280,10 @@ bool lettersAllOf(const std::u32string& text, Writing kind, int least) {
 }
 
 // Whether the reading has a word of Latin letters or digits whose characters are far wider than
-// those of the longest Latin word beside it (see kWideLetters).
-bool hasWideLatinWord(const LineReading& r) {
+// those of the longest Latin word beside it (see kWideLetters), or, where the crop's East Asian
+// characters are known to take `eastAsian` columns each, nearly as wide as those (see
+// kEastAsianWide).
+bool hasWideLatinWord(const LineReading& r, double eastAsian = 0) {
     auto columnsPerCharacter = [](const WordReading& w, const std::u32string& cps) {
         return static_cast<double>(w.right - w.left) / static_cast<double>(cps.size());
     };
@@ -291,15 +299,47 @@ bool hasWideLatinWord(const LineReading& r) {
             reference = columnsPerCharacter(w, cps);
         }
     }
-    if (reference <= 0) return false;
+    if (reference <= 0 && eastAsian <= 0) return false;
     return std::any_of(r.words.begin(), r.words.end(), [&](const WordReading& w) {
         const std::u32string cps = codePoints(w.text);
         const bool alphanumeric = std::any_of(cps.begin(), cps.end(), [](char32_t c) {
             return writingOf(c) == Writing::latin || (c >= '0' && c <= '9');
         });
-        return !cps.empty() && alphanumeric && lettersAllOf(cps, Writing::latin, 0) &&
-               columnsPerCharacter(w, cps) >= kWideLetters * reference;
+        if (cps.empty() || !alphanumeric || !lettersAllOf(cps, Writing::latin, 0)) return false;
+        const double columns = columnsPerCharacter(w, cps);
+        return (reference > 0 && columns >= kWideLetters * reference) ||
+               (eastAsian > 0 && cps.size() >= 2 && columns >= kEastAsianWide * eastAsian);
     });
+}
+
+// The columns an East Asian character takes in the crop: the median over the words of two East
+// Asian characters or more that the East Asian models read in their own script (their readings
+// of other scripts' lines are other letters or nonsense of no telling width); 0 without any.
+double eastAsianColumns(const Readings& readings, std::size_t lines,
+                        const std::vector<ScriptModels>& scripts) {
+    std::vector<double> widths;
+    for (std::size_t i = 0; i < lines; ++i)
+        for (const auto& s : scripts) {
+            if (!eastAsian(s.script)) continue;
+            for (const ModelSet& m : {s.probe, ownModel(s.probe)}) {
+                const LineReading* r = readings.get(i, m);
+                if (!r || !inScript(*r, s.script)) continue;
+                for (const auto& w : r->words) {
+                    const std::u32string cps = codePoints(w.text);
+                    const bool own = std::all_of(cps.begin(), cps.end(), [](char32_t c) {
+                        const Writing k = writingOf(c);
+                        return k == Writing::han || k == Writing::kana || k == Writing::hangul;
+                    });
+                    if (own && cps.size() >= 2)
+                        widths.push_back(static_cast<double>(w.right - w.left) /
+                                         static_cast<double>(cps.size()));
+                }
+                if (m == ownModel(s.probe)) break;
+            }
+        }
+    if (widths.empty()) return 0;
+    std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+    return widths[widths.size() / 2];
 }
 
 bool sure(const LineReading& r, Script script) {
@@ -377,13 +417,16 @@ void joinLatinEndings(LineReading& reading, const LineReading* own, const LineRe
 
 // The most confident reading of the line that is in its own model's script; the scripts of
 // `lead`'s family get kMajorityLead on top. With `alone`, the readings of the scripts' own models
-// alone count too. A Latin reading with a word of East Asian width (see hasWideLatinWord) counts
-// only where no other reading does.
+// alone count too. A Latin reading with a word far wider than the Latin word beside it (see
+// hasWideLatinWord) counts only where no other reading does; one with a word nearly as wide as
+// the crop's East Asian characters (`eastAsianWidth` columns each) yields to a fairly sure East
+// Asian reading (kSureWord), but not to other scripts' readings or unsure East Asian ones: those
+// make no more sense of the line, and the Korean words of a Latin line are read again later.
 Pick best(const Readings& readings, std::size_t line, const std::vector<ScriptModels>& scripts,
           const std::vector<std::string>& latinLanguages, std::optional<int> lead,
-          bool alone = false) {
-    Pick pick, wide;
-    float bestScore = -1, bestWide = -1;
+          bool alone = false, double eastAsianWidth = 0) {
+    Pick pick, wide, asWide, eastAsianPick;
+    float bestScore = -1, bestWide = -1, bestAsWide = -1, bestEastAsian = -1;
     const ScriptModels* latin = find(scripts, Script::latin);
     const LineReading* english = latin ? readings.get(line, latin->probe) : nullptr;
     auto consider = [&](const ScriptModels& s, const ModelSet& models) {
@@ -416,10 +459,16 @@ Pick best(const Readings& readings, std::size_t line, const std::vector<ScriptMo
         const float score =
             r->confidence() + (lead && family(as->script) == *lead ? kMajorityLead : 0);
         const bool misread = as->script == Script::latin && hasWideLatinWord(*r);
-        float& top = misread ? bestWide : bestScore;
+        const bool eastAsianWide =
+            as->script == Script::latin && !misread && hasWideLatinWord(*r, eastAsianWidth);
+        float& top = misread ? bestWide : eastAsianWide ? bestAsWide : bestScore;
         if (score > top) {
             top = score;
-            (misread ? wide : pick) = {as, *r, models};
+            (misread ? wide : eastAsianWide ? asWide : pick) = {as, *r, models};
+        }
+        if (eastAsian(as->script) && r->confidence() >= kSureWord && score > bestEastAsian) {
+            bestEastAsian = score;
+            eastAsianPick = {as, *r, models};
         }
     };
     for (const auto& s : scripts) consider(s, s.probe);
@@ -430,6 +479,8 @@ Pick best(const Readings& readings, std::size_t line, const std::vector<ScriptMo
             if (ownModel(s.probe) != s.probe) consider(s, ownModel(s.probe));
     if (latin)
         for (const auto& l : latinLanguages) consider(*latin, l);
+    if (asWide.valid() && bestAsWide > bestScore)
+        return eastAsianPick.valid() ? eastAsianPick : asWide;
     if (pick.valid()) return pick;
     if (wide.valid()) return wide;
     // Text without letters (numbers, times, symbols) is in no script: any model's reading
@@ -1229,6 +1280,25 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
             if (!settled) probes.push_back({i, korean->probe});
         }
     readings.fetch(probes);
+    // English reads some small East Asian words surely as Latin letters or digits as wide as the
+    // crop's East Asian characters ("导入 CSV…" as "SA CSV…"), where no Latin word beside them
+    // tells their letters too wide: such a line is doubtful after all, and the East Asian
+    // models read it.
+    const double eastAsianWidth = eastAsianColumns(readings, lines, scripts);
+    if (eastAsianWidth > 0) {
+        probes.clear();
+        for (std::size_t i = 0; i < lines; ++i) {
+            const LineReading* english =
+                latinScript ? readings.get(i, latinScript->probe) : nullptr;
+            if (doubtful[i] || accentedLatin[i] || !english ||
+                !hasWideLatinWord(*english, eastAsianWidth))
+                continue;
+            doubtful[i] = true;
+            for (const auto& s : scripts)
+                if (eastAsian(s.script)) probes.push_back({i, s.probe});
+        }
+        readings.fetch(probes);
+    }
     if (cancellation.cancelled()) return {};
 
     // Each line's best reading, then again with the lead of the script most lines chose. The
@@ -1239,7 +1309,7 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         // A line read as accented Latin is English's reading until its language is chosen.
         picks[i] = accentedLatin[i]
                        ? Pick{latinScript, *readings.get(i, latinScript->probe), latinScript->probe}
-                       : best(readings, i, scripts, {}, std::nullopt);
+                       : best(readings, i, scripts, {}, std::nullopt, false, eastAsianWidth);
         if (picks[i].valid()) ++votes[family(picks[i].script->script)];
     }
     std::optional<int> majority;
@@ -1306,13 +1376,15 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     }
     if (majority)
         for (std::size_t i = 0; i < lines; ++i)
-            if (doubtful[i]) picks[i] = best(readings, i, scripts, {}, majority);
+            if (doubtful[i])
+                picks[i] = best(readings, i, scripts, {}, majority, false, eastAsianWidth);
 
     // Where most lines are Korean, a line the Korean models read with a sure Korean word is
     // Korean, however unsurely they read the Latin words beside it ("Firefox로 보내기" read as
     // "Firefox@0 보내기@96" lost to Chinese nonsense): its foreign words are read again below.
     // So is a line another script unlike Latin won that the Korean models, with English or alone,
-    // read so.
+    // read so, or read as clean Korean words only, fairly surely (see sureKorean): at 10-11 px
+    // they read few words surely, and the other scripts' models read Korean lines as nonsense.
     if (mostlyKorean)
         for (std::size_t i = 0; i < lines; ++i) {
             if (!picks[i].valid() || picks[i].script == korean ||
@@ -1320,7 +1392,8 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
                 continue;
             for (const ModelSet& m : {korean->probe, ownModel(korean->probe)}) {
                 const LineReading* r = readings.get(i, m);
-                if (r && inScript(*r, Script::korean) && hasSureKoreanWord(*r)) {
+                if (r && inScript(*r, Script::korean) &&
+                    (hasSureKoreanWord(*r) || sureKorean(*r))) {
                     picks[i] = {korean, *r, m};
                     break;
                 }
@@ -1345,7 +1418,8 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
                     probes.push_back({i, ownModel(s.probe)});
         }
         readings.fetch(probes);
-        for (std::size_t i : unsure) picks[i] = best(readings, i, scripts, {}, majority, true);
+        for (std::size_t i : unsure)
+            picks[i] = best(readings, i, scripts, {}, majority, true, eastAsianWidth);
     }
 
     // A line at the top or bottom edge that no model reads with confidence, or that reads as
@@ -1374,7 +1448,8 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         }
         readings.fetch(probes);
         for (std::size_t i : edge)
-            picks[i] = best(readings, i, scripts, plan.latinLanguages, majority, alone[i]);
+            picks[i] =
+                best(readings, i, scripts, plan.latinLanguages, majority, alone[i], eastAsianWidth);
     }
     for (std::size_t i = 0; i < lines; ++i)
         if (unsureAtEdge(i)) picks[i] = {};
@@ -1411,7 +1486,8 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
             for (const auto& l : languages) probes.push_back({i, l});
         readings.fetch(probes);
         for (std::size_t i : contested)
-            picks[i] = best(readings, i, scripts, plan.latinLanguages, majority, alone[i]);
+            picks[i] =
+                best(readings, i, scripts, plan.latinLanguages, majority, alone[i], eastAsianWidth);
     }
 
     // The form of Chinese, for all Chinese lines together. Each model reads the other form's
@@ -1767,7 +1843,7 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
                 readings.fetch(probes);
                 for (const auto& p : probes) {
                     Pick again = best(readings, p.line, scripts, plan.latinLanguages, majority,
-                                      alone[p.line]);
+                                      alone[p.line], eastAsianWidth);
                     if (again.valid() && again.script->script == Script::latin)
                         picks[p.line] = std::move(again);
                 }
