@@ -1322,15 +1322,21 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
              (*majority == family(Script::latin) ||
               (*majority == family(Script::hanSimplified) && f == family(Script::japanese)))))
             most = n, majority = f;
-    // English reads some Cyrillic words surely as Latin ones ("итого" as "utoro"): where most
-    // lines are Cyrillic, the lines that came out as Latin without a Cyrillic reading get one
-    // and are chosen again with the others.
-    if (majority && *majority == family(Script::cyrillic) && cyrillic) {
+    // English reads some Cyrillic words surely as Latin ones ("итого" as "utoro"), and some
+    // small Chinese words as Latin letters no wider than real ones ("用户 ID" as "FAP ID"): where
+    // most lines are Cyrillic or Chinese, the lines that came out as Latin without a reading of
+    // that script's models get one and are chosen again with the others.
+    const ScriptModels* majorityModels = !majority                               ? nullptr
+                                         : *majority == family(Script::cyrillic) ? cyrillic
+                                         : *majority == family(Script::hanSimplified)
+                                             ? chineseScript(scripts)
+                                             : nullptr;
+    if (majorityModels) {
         probes.clear();
         for (std::size_t i = 0; i < lines; ++i)
             if (picks[i].valid() && picks[i].script->script == Script::latin &&
-                !readings.get(i, cyrillic->probe)) {
-                probes.push_back({i, cyrillic->probe});
+                !readings.get(i, majorityModels->probe)) {
+                probes.push_back({i, majorityModels->probe});
                 doubtful[i] = true;
             }
         readings.fetch(probes);

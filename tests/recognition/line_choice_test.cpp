@@ -1034,6 +1034,17 @@ TEST(LineChoiceTest, EastAsianLinesAreNotLostToOtherScriptsNonsense) {
           {2, "eng", "=#8@9/20", 0},
           {2, "chi_sim+eng", "二维码@92/20", 0}},
          {"导入 CSV…", "复制 URL", "二维码"}},
+        {"where most lines are Chinese, a line English read surely as Latin letters no wider than "
+         "real ones is read by the Chinese model too and chosen again with the Chinese lines' lead",
+         Script::latin,
+         3,
+         {{0, "eng", "FAP@88 ID@92", 0},
+          {0, "chi_sim+eng", "用户@90/15 ID@92", 0},
+          {1, "eng", "BR@40/15 URL@95", 0},
+          {1, "chi_sim+eng", "复制@92/15 URL@93", 0},
+          {2, "eng", "=#8@9/15", 0},
+          {2, "chi_sim+eng", "二维码@92/15", 0}},
+         {"用户 ID", "复制 URL", "二维码"}},
         {"where most lines are Korean, a line read as Japanese nonsense is Korean where the Korean "
          "model alone reads clean Korean words fairly surely, none of them surely",
          Script::korean,
