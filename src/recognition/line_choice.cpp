@@ -1681,13 +1681,20 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         }
     }
 
-    // Numbers in Cyrillic lines, from the model that reads them surest.
+    // Numbers in Cyrillic lines, from the model that reads them surest; in Chinese, Japanese and
+    // Korean lines, from English where it reads them surely: the East Asian models read a small
+    // percent sign as digits ("200%" as "20006", "100%" as "10096"), each as surely as the others.
     for (std::size_t i = 0; i < lines; ++i) {
-        if (!picks[i].valid() || picks[i].script->script != Script::cyrillic) continue;
+        if (!picks[i].valid()) continue;
+        const Script s = picks[i].script->script;
         std::vector<const LineReading*> others;
-        for (const auto& s : scripts)
-            for (const ModelSet& m : {s.probe, ownModel(s.probe)})
-                if (const LineReading* r = readings.get(i, m)) others.push_back(r);
+        if (s == Script::cyrillic) {
+            for (const auto& o : scripts)
+                for (const ModelSet& m : {o.probe, ownModel(o.probe)})
+                    if (const LineReading* r = readings.get(i, m)) others.push_back(r);
+        } else if (eastAsian(s) && latin) {
+            if (const LineReading* r = readings.get(i, latin->probe)) others.push_back(r);
+        }
         takeSurerNumbers(picks[i].reading, others);
     }
 

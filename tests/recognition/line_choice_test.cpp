@@ -1045,6 +1045,14 @@ TEST(LineChoiceTest, EastAsianLinesAreNotLostToOtherScriptsNonsense) {
           {2, "eng", "=#8@9/15", 0},
           {2, "chi_sim+eng", "二维码@92/15", 0}},
          {"用户 ID", "复制 URL", "二维码"}},
+        {"a number the Korean model read with its percent sign as digits is English's where it "
+         "reads it surely",
+         Script::korean,
+         2,
+         {{0, "kor+eng", "글자@95/20 크기@95/20", 0},
+          {1, "kor+eng", "확대@96/20 20006@91", 0},
+          {1, "eng", "cH@11/20 200%@92", 0}},
+         {"글자 크기", "확대 200%"}},
         {"where most lines are Korean, a line read as Japanese nonsense is Korean where the Korean "
          "model alone reads clean Korean words fairly surely, none of them surely",
          Script::korean,
