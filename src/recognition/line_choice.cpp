@@ -1283,9 +1283,26 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     // English reads some small East Asian words surely as Latin letters or digits as wide as the
     // crop's East Asian characters ("导入 CSV…" as "SA CSV…"), where no Latin word beside them
     // tells their letters too wide: such a line is doubtful after all, and the East Asian
-    // models read it.
+    // models read it: the East Asian gate (which reads every East Asian script's characters as
+    // its own) and those of the East Asian scripts that read a line of the crop surely, else all
+    // (the Korean set reads Chinese and Japanese lines slowest of all).
     const double eastAsianWidth = eastAsianColumns(readings, lines, scripts);
     if (eastAsianWidth > 0) {
+        auto readsSurely = [&](const ScriptModels& s) {
+            for (std::size_t i = 0; i < lines; ++i)
+                if (const LineReading* r = readings.get(i, s.probe); r && sure(*r, s.script))
+                    return true;
+            return false;
+        };
+        std::vector<const ScriptModels*> readers, all;
+        for (const auto& s : scripts) {
+            if (!eastAsian(s.script)) continue;
+            all.push_back(&s);
+            if (readsSurely(s)) readers.push_back(&s);
+        }
+        if (readers.empty()) readers = all;
+        if (gate && std::find(readers.begin(), readers.end(), gate) == readers.end())
+            readers.push_back(gate);
         probes.clear();
         for (std::size_t i = 0; i < lines; ++i) {
             const LineReading* english =
@@ -1294,8 +1311,7 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
                 !hasWideLatinWord(*english, eastAsianWidth))
                 continue;
             doubtful[i] = true;
-            for (const auto& s : scripts)
-                if (eastAsian(s.script)) probes.push_back({i, s.probe});
+            for (const ScriptModels* s : readers) probes.push_back({i, s->probe});
         }
         readings.fetch(probes);
     }
