@@ -782,6 +782,7 @@ TEST(LineChoiceTest, DoubtfulLinesAreReadOnlyByModelsThatCouldStillWin) {
         std::vector<Read> table;
         std::vector<std::string> expected;
         std::vector<ModelSet> notAsked;
+        std::size_t lines = 1;
     };
     const std::vector<ProbeCase> cases = {
         {"a line the Cyrillic models read surely",
@@ -817,13 +818,24 @@ TEST(LineChoiceTest, DoubtfulLinesAreReadOnlyByModelsThatCouldStillWin) {
           {0, "ara+eng", "RE", 20}},
          {"设置"},
          {"ara+eng"}},
+        {"a line English reads surely with letters as wide as the Chinese characters the Chinese "
+         "model alone of the East Asian ones reads surely",
+         {{0, "eng", "RE@20/20", 0},
+          {0, "chi_sim+eng", "设置@92/20", 0},
+          {0, "chi_tra+eng", "設置@80/20", 0},
+          {0, "jpn+eng", "设置@40/20", 0},
+          {1, "eng", "SA@94/20 CSV…@90", 0},
+          {1, "chi_sim+eng", "导入@90/20 CSV…@88", 0}},
+         {"设置", "导入 CSV…"},
+         {"kor+eng"},
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.situation);
         TableReader reader(c.table);
         RecognitionPlan plan = allScripts();
         plan.latinLanguages.clear();
-        EXPECT_EQ(texts(chooseLines(reader, {1, 400, {}, {}}, plan)), c.expected);
+        EXPECT_EQ(texts(chooseLines(reader, {c.lines, 400, {}, {}}, plan)), c.expected);
         for (const auto& p : reader.asked)
             for (const auto& m : c.notAsked) EXPECT_NE(p.models, m);
     }
