@@ -536,6 +536,15 @@ bool hasForeignWord(const LineReading& r, Script script) {
                        [&](const WordReading& w) { return !ownWord(w, script); });
 }
 
+// Whether the script's own model alone may better a reading of its models with English beside
+// them: it replaces only foreign words read less than surely, or in Arabic any foreign word (see
+// takeOwnWords), and where every word reads surely its numbers and file-name endings are no
+// surer either.
+bool ownModelMayAdd(const LineReading& r, Script script) {
+    return r.worstWord() < kLatinWordSure ||
+           (script == Script::arabic && hasForeignWord(r, script));
+}
+
 // How much surer the Simplified model reads a line's Chinese words than the Traditional one
 // (negative: less sure), over the words the two read as different characters, weighted by
 // their length, where they differ by more than noise. Words both read alike (Latin ones, characters
@@ -1250,10 +1259,10 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     std::vector<std::size_t> maybeKorean;
     for (std::size_t i : probed) {
         const LineReading* c = cyrillic ? readings.get(i, cyrillic->probe) : nullptr;
-        // A line the Cyrillic models read in Cyrillic with an unsure or a foreign word is read
-        // by the Cyrillic model alone meanwhile, as it is below where it stays Cyrillic.
+        // A line the Cyrillic models read in Cyrillic with a word read unsurely is read by the
+        // Cyrillic model alone meanwhile, as it is below where it stays Cyrillic.
         if (c && inScript(*c, Script::cyrillic) && ownModel(cyrillic->probe) != cyrillic->probe &&
-            (c->worstWord() < kLatinWordSure || hasForeignWord(*c, Script::cyrillic)))
+            ownModelMayAdd(*c, Script::cyrillic))
             probes.push_back({i, ownModel(cyrillic->probe)});
         if (c && sure(*c, Script::cyrillic)) continue;
         const LineReading* g = gate ? readings.get(i, gate->probe) : nullptr;
@@ -1585,14 +1594,14 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     }
 
     // English beside a script's model sometimes takes a word of that script and reads it as
-    // Latin nonsense: a line with an unsure or a foreign word is read with the script's own
-    // model alone too, and its words replace foreign ones at their place (see takeOwnWords).
+    // Latin nonsense: a line with a word read unsurely (in Arabic, with a foreign word) is read
+    // with the script's own model alone too, and its words replace foreign ones at their place
+    // (see takeOwnWords).
     probes.clear();
     for (std::size_t i = 0; i < lines; ++i) {
         if (!picks[i].valid() || picks[i].script->script == Script::latin) continue;
         const ModelSet own = ownModel(picks[i].models);
-        if (own != picks[i].models && (picks[i].reading.worstWord() < kLatinWordSure ||
-                                       hasForeignWord(picks[i].reading, picks[i].script->script)))
+        if (own != picks[i].models && ownModelMayAdd(picks[i].reading, picks[i].script->script))
             probes.push_back({i, own});
     }
     readings.fetch(probes);

@@ -775,7 +775,8 @@ TEST(LineChoiceTest, OtherEastAsianModelsReadOnlyLinesTheChineseModelReadsAsEast
 // the Cyrillic models read surely is Cyrillic, as after a Cyrillic capture; a line the Chinese
 // model reads as East Asian characters is no Arabic one, and one it reads as other letters with a
 // stray sign, which the Cyrillic models read in Cyrillic, is no East Asian one; a line another
-// East Asian model reads surely is no Korean one.
+// East Asian model reads surely is no Korean one; a line whose every word the Cyrillic models
+// read surely is not read again by the Cyrillic model alone.
 TEST(LineChoiceTest, DoubtfulLinesAreReadOnlyByModelsThatCouldStillWin) {
     struct ProbeCase {
         const char* situation;
@@ -800,6 +801,14 @@ TEST(LineChoiceTest, DoubtfulLinesAreReadOnlyByModelsThatCouldStillWin) {
           {0, "ara+eng", "$ rm 4epHOoBHuK", 26}},
          {"$ rm черновик"},
          {"chi_tra+eng", "jpn+eng", "kor+eng"}},
+        {"a line the Cyrillic models read surely, every word, Latin ones too",
+         {{0, "eng", "$ ls -l TokymeHTbl", 33},
+          {0, "rus+eng", "$ ls -1 Документы", 91},
+          {0, "rus", "$ 15 -1 Документы", 93},
+          {0, "chi_sim+eng", "和 1Ls -1L QQokyMeHTbl", 39},
+          {0, "ara+eng", "$ ls -l ]1016ا/لا٠", 40}},
+         {"$ ls -1 Документы"},
+         {"rus", "chi_tra+eng", "jpn+eng", "kor+eng"}},
         {"a line the Japanese model reads surely",
          {{0, "eng", "RE", 10},
           {0, "chi_sim+eng", "设定保存", 60},
