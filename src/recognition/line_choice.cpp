@@ -1259,14 +1259,16 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     std::vector<std::size_t> maybeKorean;
     for (std::size_t i : probed) {
         const LineReading* c = cyrillic ? readings.get(i, cyrillic->probe) : nullptr;
-        // A line the Cyrillic models read in Cyrillic with a word read unsurely is read by the
-        // Cyrillic model alone meanwhile, as it is below where it stays Cyrillic.
-        if (c && inScript(*c, Script::cyrillic) && ownModel(cyrillic->probe) != cyrillic->probe &&
-            ownModelMayAdd(*c, Script::cyrillic))
-            probes.push_back({i, ownModel(cyrillic->probe)});
-        if (c && sure(*c, Script::cyrillic)) continue;
         const LineReading* g = gate ? readings.get(i, gate->probe) : nullptr;
         const bool otherScripts = !g || !mostlyEastAsian(g->text());
+        // A line the Cyrillic models read in Cyrillic with a word read unsurely is read by the
+        // Cyrillic model alone meanwhile, as it is below where it stays Cyrillic; not where the
+        // Chinese model read it mostly as East Asian characters (the Cyrillic models read
+        // Japanese and Korean lines as short Cyrillic nonsense, "ВЫЙТ" for "再試行").
+        if (c && inScript(*c, Script::cyrillic) && ownModel(cyrillic->probe) != cyrillic->probe &&
+            ownModelMayAdd(*c, Script::cyrillic) && otherScripts)
+            probes.push_back({i, ownModel(cyrillic->probe)});
+        if (c && sure(*c, Script::cyrillic)) continue;
         const bool eastAsianLine = !g || (hasEastAsianCharacters(g->text()) &&
                                           !(otherScripts && c && inScript(*c, Script::cyrillic)));
         if (eastAsianLine) maybeKorean.push_back(i);

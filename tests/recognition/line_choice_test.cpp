@@ -776,7 +776,8 @@ TEST(LineChoiceTest, OtherEastAsianModelsReadOnlyLinesTheChineseModelReadsAsEast
 // model reads as East Asian characters is no Arabic one, and one it reads as other letters with a
 // stray sign, which the Cyrillic models read in Cyrillic, is no East Asian one; a line another
 // East Asian model reads surely is no Korean one; a line whose every word the Cyrillic models
-// read surely is not read again by the Cyrillic model alone.
+// read surely, or that the Chinese model reads as East Asian characters, is not read again by
+// the Cyrillic model alone.
 TEST(LineChoiceTest, DoubtfulLinesAreReadOnlyByModelsThatCouldStillWin) {
     struct ProbeCase {
         const char* situation;
@@ -818,6 +819,16 @@ TEST(LineChoiceTest, DoubtfulLinesAreReadOnlyByModelsThatCouldStillWin) {
           {0, "ara+eng", "RE", 10}},
          {"設定を保存"},
          {"kor+eng"}},
+        {"a Japanese line the Cyrillic models read as Cyrillic nonsense",
+         {{0, "eng", "FO+IRE", 5},
+          {0, "rus+eng", "ПРОКСИ", 40},
+          {0, "rus", "ПРОКСИ", 45},
+          {0, "chi_sim+eng", "2Z口寺久设定", 34},
+          {0, "chi_tra+eng", "了口詩導設定", 45},
+          {0, "jpn+eng", "プロキシ設定", 96},
+          {0, "ara+eng", "FORE", 5}},
+         {"プロキシ設定"},
+         {"rus", "ara+eng", "kor+eng"}},
         {"a line the Chinese model reads as Chinese characters",
          {{0, "eng", "RE", 20},
           {0, "chi_sim+eng", "设置", 92},
