@@ -422,9 +422,10 @@ TesseractEngine::~TesseractEngine() = default;
 std::optional<std::string> TesseractEngine::defaultDirectory() { return findTessdataDirectory(); }
 
 std::size_t TesseractEngine::defaultModelBudget() {
-    // Those sets are estimated at about 94 MiB with the LSTM engine alone, and about 316 MiB
-    // with the legacy engine's tables (see modelBytes). With the widest lines' scratch beside
-    // the smaller budget a process stays well under 320 MB.
+    // Those sets are estimated at about 94 MiB with the LSTM engine alone and two copies of
+    // English (each further copy of it about 5 MiB), and about 316 MiB with the legacy engine's
+    // tables (see modelBytes). With the widest lines' scratch beside the smaller budget a
+    // process stays well under 320 MB.
     constexpr std::size_t kMiB = std::size_t(1) << 20;
     return (kModelTables == ModelTables::lstmOnly ? 128 : 384) * kMiB;
 }

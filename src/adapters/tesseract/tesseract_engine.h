@@ -20,8 +20,9 @@ namespace quillet {
 // for a while are released; English stays loaded. `perform` may be called from any thread.
 class TesseractEngine final : public RecognitionEngine {
   public:
-    // Room for every model set the recognition uses with Debian's 14 models at once (two
-    // copies of English among them), so that none is loaded again, and not much more.
+    // Room for every model set the recognition uses with Debian's 14 models at once (a copy of
+    // English on each of four workers among them), so that none is loaded again, and not much
+    // more.
     static std::size_t defaultModelBudget();
 
     struct Options {
@@ -31,8 +32,10 @@ class TesseractEngine final : public RecognitionEngine {
         // What the loaded model sets may take together, by their estimated size (0: no limit);
         // the least recently used ones make room for others.
         std::size_t modelBudget = defaultModelBudget();
-        // Workers that may hold a copy of English at once; 0: every worker.
-        std::size_t englishCopies = 2;
+        // Workers that may hold a copy of English at once; 0: every worker. English reads every
+        // line of every crop first, and a copy of it is small: on every worker the five lines
+        // of a crop take two reads' time on four workers instead of three.
+        std::size_t englishCopies = 0;
         // Workers that may hold a copy of any other model set at once, where it fits the budget:
         // a set that reads every line of a crop (the first guess, an accented language) then
         // reads them on two workers.
