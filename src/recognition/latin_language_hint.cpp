@@ -43,6 +43,16 @@ const std::map<std::string, std::set<std::string>>& functionWords() {
     return words;
 }
 
+// The letters with marks each language writes, lower case (and the dotless i).
+const std::map<std::string, std::u32string>& markedLetters() {
+    static const std::map<std::string, std::u32string> letters = {
+        {"fra", U"àâæçéèêëîïôœùûüÿ"}, {"deu", U"äöüß"},         {"spa", U"áéíñóúü"},
+        {"ita", U"àèéìíîòóù"},        {"por", U"áâãàçéêíóôõú"}, {"tur", U"âçğıîöşüû"},
+        {"nld", U"áéèëíïóöúü"},
+    };
+    return letters;
+}
+
 std::vector<std::pair<int, std::string>> scoredLatinModels(const std::string& text,
                                                            const std::vector<std::string>& models) {
     // Words are runs of letters (marks included, for decomposed accents). A run that touches a
@@ -96,6 +106,16 @@ LatinHint leadingLatinModels(const std::string& text, const std::vector<std::str
     for (const auto& [hits, m] : scored)
         if (hits == hint.hits) hint.models.push_back(m);
     return hint;
+}
+
+std::vector<std::string> latinModelsWriting(char32_t letter,
+                                            const std::vector<std::string>& models) {
+    std::vector<std::string> out;
+    for (const auto& m : models)
+        if (const auto it = markedLetters().find(m);
+            it != markedLetters().end() && it->second.find(letter) != std::u32string::npos)
+            out.push_back(m);
+    return out;
 }
 
 }  // namespace quillet

@@ -21,4 +21,8 @@ struct LatinHint {
 };
 LatinHint leadingLatinModels(const std::string& text, const std::vector<std::string>& models);
 
+// The models of `models` whose language writes `letter` (lower case), in their order.
+std::vector<std::string> latinModelsWriting(char32_t letter,
+                                            const std::vector<std::string>& models);
+
 }  // namespace quillet

@@ -1098,13 +1098,53 @@ bool isSpeck(const LineReading& r) {
     return bestWord < kSpeck && letters <= kSpeckLetters;
 }
 
+// Whether the ink of one of the `trial` lines shows a dotless i, which English reads as an i: a
+// word of unaccented letters alone in English's reading (where it read a mark, the ink's missing
+// piece may be the mark's) has i's whose dots the ink does not show, and dotless ones account
+// for its marks. Only where the ink shows the dot of an i or j over another
+// word of letters of the same line: in small text, and where the marks of a line's ink are not
+// all found, a dot may run into its letter. (Beside signs and digits, as in code, the ink above a
+// word says too little.)
+bool inkShowsDotlessI(const Readings& readings, const CropLines& crop, const ModelSet& english,
+                      const std::vector<std::size_t>& trial) {
+    for (std::size_t i : trial) {
+        const LineReading* r = readings.get(i, english);
+        const LineMarks* ink = marksOf(crop, i);
+        if (!r || !ink) continue;
+        const bool dotsShow = std::any_of(r->words.begin(), r->words.end(), [&](const auto& w) {
+            return plainLetters(w.text) && w.text.find_first_of("ij") != std::string::npos &&
+                   !hasUnreadMarks(w, *ink, false);
+        });
+        if (!dotsShow) continue;
+        for (const auto& w : r->words) {
+            if (!plainLetters(w.text) || !unaccentedWord(w.text) ||
+                w.text.find('i') == std::string::npos || !hasUnreadMarks(w, *ink, false))
+                continue;
+            WordReading dotless = w;
+            std::string text;
+            for (char c : w.text) text += c == 'i' ? std::string("ı") : std::string(1, c);
+            dotless.text = text;
+            if (!hasUnreadMarks(dotless, *ink, false)) return true;
+        }
+    }
+    return false;
+}
+
 // The accented models that choose a Latin text's language (see the choice below): the one its
-// function words name, the ones they name alike, else all.
+// function words name, the ones they name alike; else, where the ink shows a dotless i, the
+// languages that write one and any a function word names; else all.
 std::vector<std::string> accentCandidates(const std::string& latinText,
-                                          const std::vector<std::string>& languages) {
+                                          const std::vector<std::string>& languages,
+                                          bool dotlessI) {
     const LatinHint hint = leadingLatinModels(latinText, languages);
     const bool named = hint.models.size() > 1 || hint.hits >= kTellingHits;
-    return hint.models.empty() || !named ? languages : hint.models;
+    if (!hint.models.empty() && named) return hint.models;
+    std::vector<std::string> writing =
+        dotlessI ? latinModelsWriting(U'ı', languages) : std::vector<std::string>{};
+    if (writing.empty()) return languages;
+    for (const auto& l : hint.models)
+        if (std::find(writing.begin(), writing.end(), l) == writing.end()) writing.push_back(l);
+    return writing;
 }
 
 // Whether English reads at least half of the line's words surely: it reads accented Latin so,
@@ -1153,8 +1193,9 @@ AccentedFirst accentedFirst(const Readings& readings, const CropLines& crop,
     for (std::size_t i : marked)
         if (doubtful[i] && marksOf(crop, i)) first.candidates.push_back(i);
     if (first.candidates.empty() || !sureLine) return {};
+    const bool dotless = inkShowsDotlessI(readings, crop, latin->probe, marked);
     for (std::size_t i : marked)
-        for (const auto& l : accentCandidates(latinText, plan.latinLanguages))
+        for (const auto& l : accentCandidates(latinText, plan.latinLanguages, dotless))
             first.probes.push_back({i, l});
     return first;
 }
@@ -1800,8 +1841,10 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
             // accented models have a go at the least sure lines. One function word alone ("al"
             // is Spanish, and a Turkish word too) names the language only when no model reads
             // those lines better.
+            const std::vector<std::string> tried = accentCandidates(
+                text, plan.latinLanguages, inkShowsDotlessI(readings, crop, latin->probe, trial));
             probes.clear();
-            for (const auto& l : plan.latinLanguages)
+            for (const auto& l : tried)
                 for (std::size_t i : trial) probes.push_back({i, l});
             readings.fetch(probes);
             // A model may win that reads a trial line more confidently, or that reads one of its
@@ -1823,12 +1866,12 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
             for (std::size_t i : trial) {
                 std::optional<std::string> top;
                 float topScore = -1;
-                for (const auto& l : plan.latinLanguages)
+                for (const auto& l : tried)
                     if (const auto sc = score(l, i); sc && *sc > topScore) topScore = *sc, top = l;
                 if (top) ++wins[*top];
             }
             std::tuple<int, int, float> bestRank;
-            for (const auto& l : plan.latinLanguages) {
+            for (const auto& l : tried) {
                 bool better = false;
                 float sum = 0;
                 for (std::size_t i : trial) {

@@ -970,6 +970,39 @@ TEST(LineChoiceTest, AccentedLatinLinesAreReadByNoOtherScript) {
     }
 }
 
+// English reads a dotless i as an i: where the ink shows no dot over the i's of a word while it
+// shows the dot over another word's i in the line, only the accented models of languages that
+// write a dotless i have a go at the line (with or without other scripts' models beside them).
+TEST(LineChoiceTest, ADotlessIInTheInkNamesTheLanguagesTried) {
+    struct DotlessCase {
+        const char* situation;
+        std::vector<Read> table;
+        std::vector<std::string> expected;
+    };
+    const std::vector<DotlessCase> cases = {
+        {"English is unsure of the word",
+         {{1, "eng", "Vekil@93 yapisi@40", 0}, {1, "tur", "Vekil@95 yapısı@92", 0}},
+         {"Yeni belge", "Vekil yapısı"}},
+        {"English reads the word surely",
+         {{1, "eng", "Vekil@93 yapisi@88", 0}, {1, "tur", "Vekil@95 yapısı@93", 0}},
+         {"Yeni belge", "Vekil yapısı"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        std::vector<Read> table = c.table;
+        table.push_back({0, "eng", "Yeni belge", 95});
+        table.push_back({0, "tur", "Yeni belge", 95});
+        TableReader reader(table);
+        // The dot over "Vekil"'s i (its fourth letter, columns 32-42); none over "yapisi".
+        const std::vector<std::optional<LineMarks>> marks = {LineMarks{20, {}, {}},
+                                                             LineMarks{20, {{35, 38}}, {}}};
+        EXPECT_EQ(texts(chooseLines(reader, {2, 400, {}, marks}, allScripts())), c.expected);
+        for (const auto& p : reader.asked)
+            if (p.models == "fra" || p.models == "deu")
+                ADD_FAILURE() << "line " << p.line << " was read with " << p.models;
+    }
+}
+
 // After a Cyrillic capture, Latin lines the Cyrillic models read as Cyrillic words, however
 // surely, are no sure Cyrillic lines: the other scripts read them.
 TEST(LineChoiceTest, LatinLinesCyrillicModelsReadAsCyrillicAfterACyrillicCapture) {
