@@ -545,11 +545,23 @@ bool ownModelMayAdd(const LineReading& r, Script script) {
            (script == Script::arabic && hasForeignWord(r, script));
 }
 
+// Whether the Simplified model's word ends in an ellipsis that the Traditional one read as
+// something else after the same characters, up to their form: the Traditional model reads
+// ellipses badly (see takeEllipses), and its lower confidence there says nothing of the form.
+bool ellipsisAlone(const std::string& simplified, const std::string& traditional) {
+    const std::u32string s = codePoints(simplified), t = codePoints(traditional);
+    if (s.empty() || s.back() != U'…' || t.empty() || t.back() == U'…' || t.size() < s.size() - 1)
+        return false;
+    const std::u32string text = s.substr(0, s.size() - 1);
+    return inSimplified(toUtf8(text)) == inSimplified(toUtf8(t.substr(0, text.size())));
+}
+
 // How much surer the Simplified model reads a line's Chinese words than the Traditional one
 // (negative: less sure), over the words the two read as different characters, weighted by
 // their length, where they differ by more than noise. Words both read alike (Latin ones, characters
-// of both forms) say nothing of the form, and a word one model read as Latin is that model's
-// failure, not the form's.
+// of both forms) say nothing of the form, a word one model read as Latin is that model's
+// failure, not the form's, and so is an ellipsis the Traditional model misread (see
+// ellipsisAlone).
 float formLead(const LineReading& simplified, const LineReading& traditional) {
     auto han = [](const std::string& text) {
         int n = 0;
@@ -562,7 +574,8 @@ float formLead(const LineReading& simplified, const LineReading& traditional) {
         if (length == 0) continue;
         for (const auto& t : traditional.words)
             if (samePlace(s, t) && t.text != s.text && han(t.text) > 0 &&
-                std::abs(s.confidence - t.confidence) > kFormNoise)
+                std::abs(s.confidence - t.confidence) > kFormNoise &&
+                !ellipsisAlone(s.text, t.text))
                 lead += (s.confidence - t.confidence) * static_cast<float>(length);
     }
     return lead;
