@@ -511,23 +511,42 @@ void takeFormWords(LineReading& reading, const LineReading& other, bool traditio
     }
 }
 
+// Whether a word ends in an ellipsis where the other reading of it has the same characters up
+// to their form and then something else or nothing: the Traditional model reads ellipses badly
+// ("取代汪", "另存新檔" where the Simplified one reads "取代…", "另存新档…").
+bool ellipsisAlone(const std::string& read, const std::string& misread) {
+    const std::u32string r = codePoints(read), m = codePoints(misread);
+    if (r.empty() || r.back() != U'…' || m.empty() || m.back() == U'…' || m.size() < r.size() - 1)
+        return false;
+    const std::u32string text = r.substr(0, r.size() - 1);
+    return inSimplified(toUtf8(text)) == inSimplified(toUtf8(m.substr(0, text.size())));
+}
+
 // The Traditional Chinese model reads an ellipsis after Chinese characters as dashes, dots or
-// colons ("另存新檔---"), where the Simplified one reads the ellipsis: a word that ends so after
-// a Chinese character ends in an ellipsis where the other reading has a word at its place that
-// ends in one.
+// colons ("另存新檔---"), as a character or not at all, where the Simplified one reads the
+// ellipsis: a word that ends so after a Chinese character ends in an ellipsis where the other
+// reading has a word at its place that ends in one, and so does a word that has the other's
+// characters before its ellipsis up to their form and then another or none.
 void takeEllipses(LineReading& reading, const LineReading& other) {
     static const std::u32string dashes = U"-.:~一";
     for (auto& w : reading.words) {
         const std::u32string cps = codePoints(w.text);
         std::size_t end = cps.size();
         while (end > 0 && dashes.find(cps[end - 1]) != std::u32string::npos) --end;
-        if (end == cps.size() || end == 0 || writingOf(cps[end - 1]) != Writing::han) continue;
-        const bool ellipsis =
-            std::any_of(other.words.begin(), other.words.end(), [&](const WordReading& o) {
-                const std::u32string oc = codePoints(o.text);
-                return samePlace(w, o) && !oc.empty() && oc.back() == U'…';
-            });
-        if (ellipsis) w.text = toUtf8(cps.substr(0, end) + U"…");
+        if (end != cps.size() && end > 0 && writingOf(cps[end - 1]) == Writing::han) {
+            const bool ellipsis =
+                std::any_of(other.words.begin(), other.words.end(), [&](const WordReading& o) {
+                    const std::u32string oc = codePoints(o.text);
+                    return samePlace(w, o) && !oc.empty() && oc.back() == U'…';
+                });
+            if (ellipsis) w.text = toUtf8(cps.substr(0, end) + U"…");
+            continue;
+        }
+        const auto misread = std::find_if(
+            other.words.begin(), other.words.end(),
+            [&](const WordReading& o) { return samePlace(w, o) && ellipsisAlone(o.text, w.text); });
+        if (misread != other.words.end())
+            w.text = toUtf8(cps.substr(0, codePoints(misread->text).size() - 1) + U"…");
     }
 }
 
@@ -545,23 +564,11 @@ bool ownModelMayAdd(const LineReading& r, Script script) {
            (script == Script::arabic && hasForeignWord(r, script));
 }
 
-// Whether the Simplified model's word ends in an ellipsis that the Traditional one read as
-// something else after the same characters, up to their form: the Traditional model reads
-// ellipses badly (see takeEllipses), and its lower confidence there says nothing of the form.
-bool ellipsisAlone(const std::string& simplified, const std::string& traditional) {
-    const std::u32string s = codePoints(simplified), t = codePoints(traditional);
-    if (s.empty() || s.back() != U'…' || t.empty() || t.back() == U'…' || t.size() < s.size() - 1)
-        return false;
-    const std::u32string text = s.substr(0, s.size() - 1);
-    return inSimplified(toUtf8(text)) == inSimplified(toUtf8(t.substr(0, text.size())));
-}
-
 // How much surer the Simplified model reads a line's Chinese words than the Traditional one
 // (negative: less sure), over the words the two read as different characters, weighted by
 // their length, where they differ by more than noise. Words both read alike (Latin ones, characters
 // of both forms) say nothing of the form, a word one model read as Latin is that model's
-// failure, not the form's, and so is an ellipsis the Traditional model misread (see
-// ellipsisAlone).
+// failure, not the form's, and so is an ellipsis the Traditional model misread.
 float formLead(const LineReading& simplified, const LineReading& traditional) {
     auto han = [](const std::string& text) {
         int n = 0;

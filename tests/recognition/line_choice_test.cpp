@@ -198,7 +198,7 @@ TEST(LineChoiceTest, ChoosesEachLinesScriptFormAndLanguage) {
          {"正在檢查更新", "安裝完成", "帳戶管理", "通知設定", "登出"}},
         {"no telling character, as many lines each way by all words: a word whose only "
          "difference besides the form is the ellipsis the Traditional model read as a character "
-         "says nothing, and the form most lines read better wins",
+         "says nothing, and the form most lines read better wins; the word ends in the ellipsis",
          4,
          {{0, "eng", "x", 20},
           {0, "chi_sim+eng", "复原", 95.4},
@@ -212,9 +212,9 @@ TEST(LineChoiceTest, ChoosesEachLinesScriptFormAndLanguage) {
           {3, "eng", "x", 20},
           {3, "chi_sim+eng", "取代…", 74.4},
           {3, "chi_tra+eng", "取代汪", 61.1}},
-         {"復原", "尋找", "貼上", "取代汪"}},
+         {"復原", "尋找", "貼上", "取代…"}},
         {"no telling character, as many lines each way by all words: nor does a word whose "
-         "ellipsis the Traditional model left out",
+         "ellipsis the Traditional model left out, which it gets back",
          5,
          {{0, "eng", "x", 20},
           {0, "chi_sim+eng", "档案", 89},
@@ -231,7 +231,7 @@ TEST(LineChoiceTest, ChoosesEachLinesScriptFormAndLanguage) {
           {4, "eng", "x", 20},
           {4, "chi_sim+eng", "结束", 96.3},
           {4, "chi_tra+eng", "結束", 96.9}},
-         {"檔案", "編輯", "檢視", "另存新檔", "結束"}},
+         {"檔案", "編輯", "檢視", "另存新檔…", "結束"}},
         {"the form: words one model read as Latin and words read alike say nothing; a line the "
          "form's model does not read in Chinese gets the other's reading in the form's characters",
          2,
