@@ -1352,6 +1352,22 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
             if (!settled) probes.push_back({i, korean->probe});
         }
     readings.fetch(probes);
+    // A line the Chinese model read mostly as East Asian characters was left to the East Asian
+    // sets only to save work: where none of them reads it surely, the other scripts' sets read
+    // it too (the Chinese model reads some Arabic lines as unsure Chinese characters).
+    probes.clear();
+    for (std::size_t i : probed) {
+        const LineReading* g = gate ? readings.get(i, gate->probe) : nullptr;
+        if (!g || !mostlyEastAsian(g->text())) continue;
+        const bool settled = std::any_of(scripts.begin(), scripts.end(), [&](const auto& s) {
+            const LineReading* r = eastAsian(s.script) ? readings.get(i, s.probe) : nullptr;
+            return r && sure(*r, s.script);
+        });
+        if (!settled)
+            for (const auto& s : scripts)
+                if (!eastAsian(s.script)) probes.push_back({i, s.probe});
+    }
+    readings.fetch(probes);
     // English reads some small East Asian words surely as Latin letters or digits as wide as the
     // crop's East Asian characters ("导入 CSV…" as "SA CSV…"), where no Latin word beside them
     // tells their letters too wide: such a line is doubtful after all, and the East Asian

@@ -435,6 +435,16 @@ TEST(LineChoiceTest, ChoosesEachLinesScriptFormAndLanguage) {
           {1, "eng", "Gmail@92 jac@69 supill@19", 0},
           {1, "ara+eng", "Gmail@96 عبر@93 البريد@90", 0}},
          {"حفظ باسم report.docx", "البريد عبر Gmail"}},
+        {"an Arabic line the Chinese model reads as unsure Chinese characters, which no East "
+         "Asian model reads surely, is read by the Arabic models too",
+         1,
+         {{0, "eng", "lS@0 931@20 Leabiy@0", 0},
+          {0, "chi_sim+eng", "5@18 司Ba@3 人己且六@4", 0},
+          {0, "chi_tra+eng", "人UsaUby@22 uu@42", 0},
+          {0, "jpn+eng", "っ5@33 らaLs@39 の@48", 0},
+          {0, "kor+eng", "lS@0 총@40", 0},
+          {0, "ara+eng", "الملف@91 نسخ@92 تعذر@90", 0}},
+         {"تعذر نسخ الملف"}},
         {"an Arabic word English beside the Arabic model read as two Latin ones: Arabic alone "
          "reads it whole",
          1,
