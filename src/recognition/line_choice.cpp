@@ -107,24 +107,22 @@ class Readings {
     // only where the choice asks for them whatever the guess, and the text does not depend on
     // the capture before.
     void prefetch(const std::vector<LineProbe>& probes) { read(probes, held_); }
-    const LineReading* held(const LineProbe& p) const {
-        const auto it = held_.find(key(p));
-        return it != held_.end() && it->second ? &*it->second : nullptr;
-    }
+    const LineReading* held(const LineProbe& p) const { return find(held_, p); }
 
     const LineReading* get(std::size_t line, const ModelSet& models) const {
         return get({line, models});
     }
-    const LineReading* get(const LineProbe& p) const {
-        const auto it = done_.find(key(p));
-        return it != done_.end() && it->second ? &*it->second : nullptr;
-    }
+    const LineReading* get(const LineProbe& p) const { return find(done_, p); }
 
   private:
     using Key = std::tuple<std::size_t, ModelSet, int, int>;
     using Store = std::map<Key, std::optional<LineReading>>;
     static Key key(const LineProbe& p) {
         return p.piece() ? Key{p.line, p.models, p.left, p.right} : Key{p.line, p.models, 0, 0};
+    }
+    static const LineReading* find(const Store& store, const LineProbe& p) {
+        const auto it = store.find(key(p));
+        return it != store.end() && it->second ? &*it->second : nullptr;
     }
     void read(const std::vector<LineProbe>& probes, Store& into) {
         std::vector<LineProbe> missing;
@@ -166,22 +164,23 @@ const ScriptModels* find(const std::vector<ScriptModels>& scripts, Script script
 
 bool eastAsian(Script s) { return isHan(s) || s == Script::japanese || s == Script::korean; }
 
+bool eastAsianCharacter(char32_t c) {
+    const Writing w = writingOf(c);
+    return w == Writing::han || w == Writing::kana || w == Writing::hangul;
+}
+
 bool hasEastAsianCharacters(const std::string& text) {
-    for (char32_t c : codePoints(text)) {
-        const Writing w = writingOf(c);
-        if (w == Writing::han || w == Writing::kana || w == Writing::hangul) return true;
-    }
-    return false;
+    const std::u32string cps = codePoints(text);
+    return std::any_of(cps.begin(), cps.end(), eastAsianCharacter);
 }
 
 // Whether East Asian characters make up at least half of the text's letters.
 bool mostlyEastAsian(const std::string& text) {
     int eastAsian = 0, letters = 0;
     for (char32_t c : codePoints(text)) {
-        const Writing w = writingOf(c);
-        if (w == Writing::none) continue;
+        if (writingOf(c) == Writing::none) continue;
         ++letters;
-        eastAsian += w == Writing::han || w == Writing::kana || w == Writing::hangul;
+        eastAsian += eastAsianCharacter(c);
     }
     return letters > 0 && 2 * eastAsian >= letters;
 }
@@ -326,11 +325,7 @@ double eastAsianColumns(const Readings& readings, std::size_t lines,
                 if (!r || !inScript(*r, s.script)) continue;
                 for (const auto& w : r->words) {
                     const std::u32string cps = codePoints(w.text);
-                    const bool own = std::all_of(cps.begin(), cps.end(), [](char32_t c) {
-                        const Writing k = writingOf(c);
-                        return k == Writing::han || k == Writing::kana || k == Writing::hangul;
-                    });
-                    if (own && cps.size() >= 2)
+                    if (cps.size() >= 2 && std::all_of(cps.begin(), cps.end(), eastAsianCharacter))
                         widths.push_back(static_cast<double>(w.right - w.left) /
                                          static_cast<double>(cps.size()));
                 }
@@ -1342,15 +1337,16 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     // The Korean models read last, only the East Asian lines no other East Asian model read
     // surely in its own script: they read Chinese and Japanese lines slowest of all sets, and
     // a line another East Asian model reads surely is no Korean one.
+    auto settledEastAsian = [&](std::size_t i) {
+        return std::any_of(scripts.begin(), scripts.end(), [&](const auto& s) {
+            const LineReading* r = eastAsian(s.script) ? readings.get(i, s.probe) : nullptr;
+            return r && sure(*r, s.script);
+        });
+    };
     probes.clear();
     if (korean)
-        for (std::size_t i : maybeKorean) {
-            const bool settled = std::any_of(scripts.begin(), scripts.end(), [&](const auto& s) {
-                const LineReading* r = eastAsian(s.script) ? readings.get(i, s.probe) : nullptr;
-                return r && sure(*r, s.script);
-            });
-            if (!settled) probes.push_back({i, korean->probe});
-        }
+        for (std::size_t i : maybeKorean)
+            if (!settledEastAsian(i)) probes.push_back({i, korean->probe});
     readings.fetch(probes);
     // A line the Chinese model read mostly as East Asian characters was left to the East Asian
     // sets only to save work: where none of them reads it surely, the other scripts' sets read
@@ -1358,14 +1354,9 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     probes.clear();
     for (std::size_t i : probed) {
         const LineReading* g = gate ? readings.get(i, gate->probe) : nullptr;
-        if (!g || !mostlyEastAsian(g->text())) continue;
-        const bool settled = std::any_of(scripts.begin(), scripts.end(), [&](const auto& s) {
-            const LineReading* r = eastAsian(s.script) ? readings.get(i, s.probe) : nullptr;
-            return r && sure(*r, s.script);
-        });
-        if (!settled)
-            for (const auto& s : scripts)
-                if (!eastAsian(s.script)) probes.push_back({i, s.probe});
+        if (!g || !mostlyEastAsian(g->text()) || settledEastAsian(i)) continue;
+        for (const auto& s : scripts)
+            if (!eastAsian(s.script)) probes.push_back({i, s.probe});
     }
     readings.fetch(probes);
     // English reads some small East Asian words surely as Latin letters or digits as wide as the
