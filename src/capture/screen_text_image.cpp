@@ -209,9 +209,10 @@ bool flat(const GreyImage& image, int x0, int y0, int dx, int dy, int count) {
 
 }  // namespace
 
-PixelRect contentWithoutUniformEdges(const GreyImage& image) {
-    PixelRect r{0, 0, image.width, image.height};
-    if (image.pixels.empty()) return r;
+UniformEdges uniformEdges(const GreyImage& image) {
+    const PixelRect whole{0, 0, image.width, image.height};
+    PixelRect r = whole;
+    if (image.pixels.empty()) return {r};
     // The ground is the most common grey level's neighbourhood: the median.
     std::vector<std::uint8_t> sorted = image.pixels;
     std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
@@ -248,8 +249,8 @@ PixelRect contentWithoutUniformEdges(const GreyImage& image) {
         cut = false;
         for (Side side : {top, bottom, left, right}) cut = tryCut(side) || cut;
     }
-    if (r.right - r.left <= 0 || r.bottom - r.top <= 0) return {0, 0, image.width, image.height};
-    return r;
+    if (r.right - r.left <= 0 || r.bottom - r.top <= 0) return {whole};
+    return {r, reachedGround[top], reachedGround[bottom]};
 }
 
 GreyImage cropped(const GreyImage& image, const PixelRect& rect) {
@@ -301,8 +302,11 @@ PreparedTextImage prepareTextImage(const Image& image, const TextImageOptions& o
     GreyImage grey = toGrey(image);
     if (grey.pixels.empty()) return prepared;
     // A frame of another colour around the text would decide the background's darkness.
-    const PixelRect content = contentWithoutUniformEdges(grey);
-    if (content != PixelRect{0, 0, grey.width, grey.height}) grey = cropped(grey, content);
+    const UniformEdges edges = uniformEdges(grey);
+    if (edges.content != PixelRect{0, 0, grey.width, grey.height})
+        grey = cropped(grey, edges.content);
+    prepared.groundAbove = edges.groundAbove;
+    prepared.groundBelow = edges.groundBelow;
     if (hasDarkBackground(grey)) {
         invert(grey);
         prepared.inverted = true;

@@ -36,6 +36,10 @@ struct PreparedTextImage {
     std::vector<TextBand> lines;    // text bands of `image`, top to bottom
     bool inverted = false;          // the crop had a dark background
     double scale = 1;               // factor applied to the crop
+    // The selection's top (bottom) edge ran through the ground above (below) the text, not
+    // through a line (see UniformEdges).
+    bool groundAbove = false;
+    bool groundBelow = false;
 };
 
 struct TextImageOptions {
@@ -45,9 +49,6 @@ struct TextImageOptions {
     int padding = 16;  // pixels around the scaled crop
 };
 
-// The part of the picture left when uniform strips along its edges are cut away: rows and
-// columns of one flat colour (a desktop frame, a window border, an empty margin) that a loose
-// selection took in. The whole picture when it is uniform throughout.
 struct PixelRect {
     int left = 0;
     int top = 0;
@@ -55,7 +56,18 @@ struct PixelRect {
     int bottom = 0;  // exclusive
     friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
-PixelRect contentWithoutUniformEdges(const GreyImage& image);
+// The part of the picture left when uniform strips along its edges are cut away: rows and
+// columns of one flat colour (a desktop frame, a window border, an empty margin) that a loose
+// selection took in. The whole picture when it is uniform throughout.
+struct UniformEdges {
+    PixelRect content;
+    // Whether rows of the text's ground lay between the picture's top (bottom) edge and the
+    // content: the selection's edge ran through that ground, so it cut no line there.
+    bool groundAbove = false;
+    bool groundBelow = false;
+    friend bool operator==(const UniformEdges&, const UniformEdges&) = default;
+};
+UniformEdges uniformEdges(const GreyImage& image);
 GreyImage cropped(const GreyImage& image, const PixelRect& rect);
 // Pixels darker than `threshold` in each row.
 std::vector<int> rowInk(const GreyImage& image, int threshold);

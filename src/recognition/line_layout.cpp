@@ -25,8 +25,9 @@ constexpr int kEdgeRows = 2;
 // A box this many times the usual line height or taller holds more than one line.
 constexpr double kSeveralLines = 1.7;
 
-bool atTopOrBottom(const LineBox& line, int imageHeight) {
-    return line.top <= kEdgeRows || line.bottom >= imageHeight - kEdgeRows;
+bool atEdgeThatMayCut(const LineBox& line, const CropRows& rows) {
+    return (rows.topMayCut && line.top <= kEdgeRows) ||
+           (rows.bottomMayCut && line.bottom >= rows.height - kEdgeRows);
 }
 
 LineBox united(const LineBox& a, const LineBox& b) {
@@ -128,7 +129,7 @@ double usualBand(const std::vector<Band>& bands) {
 
 }  // namespace
 
-std::vector<LineBox> textLines(std::vector<LineBox> boxes, int imageHeight,
+std::vector<LineBox> textLines(std::vector<LineBox> boxes, const CropRows& crop,
                                const std::vector<int>& rowInk) {
     std::erase_if(boxes, [](const LineBox& b) { return b.width() <= 0 || b.height() <= 0; });
     std::sort(boxes.begin(), boxes.end(),
@@ -194,7 +195,7 @@ std::vector<LineBox> textLines(std::vector<LineBox> boxes, int imageHeight,
     std::vector<LineBox> out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const LineBox& l = lines[i];
-        const bool atEdge = atTopOrBottom(l, imageHeight);
+        const bool atEdge = atEdgeThatMayCut(l, crop);
         if (lines.size() > 1 && atEdge && l.height() < height * kCutHeight) continue;
         const int parts = static_cast<int>(std::lround(l.height() / height));
         if (!rowInk.empty() && l.height() >= height * kSeveralLines && parts > 1) {
@@ -238,11 +239,11 @@ std::vector<LineBox> textLines(std::vector<LineBox> boxes, int imageHeight,
     return out;
 }
 
-std::vector<bool> possiblyCut(const std::vector<LineBox>& lines, int imageHeight) {
+std::vector<bool> possiblyCut(const std::vector<LineBox>& lines, const CropRows& rows) {
     const double usual = usualHeight(lines);
     std::vector<bool> out;
     for (const auto& l : lines)
-        out.push_back(lines.size() > 1 && atTopOrBottom(l, imageHeight) &&
+        out.push_back(lines.size() > 1 && atEdgeThatMayCut(l, rows) &&
                       l.height() < usual * kLowerThanUsual);
     return out;
 }

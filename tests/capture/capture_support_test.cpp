@@ -49,7 +49,7 @@ TEST(ScreenTextImageTest, DarkThemeIsInvertedAndSmallTextScaledAndPadded) {
         EXPECT_NEAR(p.scale, 20.0 / 6.0, 0.01);
         const int pad = TextImageOptions{}.padding;
         // The flat margins beside the ink are cut before scaling; padding takes their place.
-        const PixelRect content = contentWithoutUniformEdges(toGrey(image));
+        const PixelRect content = uniformEdges(toGrey(image)).content;
         EXPECT_LT(content.right - content.left, 200);
         EXPECT_EQ(
             p.image.width,
@@ -62,24 +62,32 @@ TEST(ScreenTextImageTest, DarkThemeIsInvertedAndSmallTextScaledAndPadded) {
     }
 }
 
-// A loose selection: flat strips of any colour along the edges go, the text's part stays.
+// A loose selection: flat strips of any colour along the edges go, the text's part stays; where
+// the text's ground lay above or below it, the selection's edge cut no line there.
 TEST(ScreenTextImageTest, UniformEdgeStripsAreCutAway) {
     struct Case {
         const char* situation;
         std::vector<std::string> rows;  // '.' light ground, '#' dark, '|' border grey, 'x' ink
-        PixelRect expected;
+        UniformEdges expected;
     };
     const std::vector<Case> cases = {
         {"a dark desktop frame and a window border around a light window",
          {"##############", "#|||||||||||||", "#|............", "#|.x.x........", "#|..x.x.......",
           "#|............", "#|............"},
-         {3, 3, 7, 5}},
-        {"flat margins around the ink", {"......", "..x...", "...x..", "......"}, {2, 1, 4, 3}},
-        {"a flat picture stays whole", {"....", "...."}, {0, 0, 4, 2}},
+         {{3, 3, 7, 5}, true, true}},
+        {"flat margins around the ink",
+         {"......", "..x...", "...x..", "......"},
+         {{2, 1, 4, 3}, true, true}},
+        {"a flat picture stays whole", {"....", "...."}, {{0, 0, 4, 2}, false, false}},
         {"a letter's stroke at the text's edge is no strip",
          {"......", ".x..x.", ".x.xx.", ".x..x.", "......"},
-         {1, 1, 5, 4}},
-        {"ink at every edge: nothing to cut", {"x..x", "....", "x..x"}, {0, 0, 4, 3}},
+         {{1, 1, 5, 4}, true, true}},
+        {"ink at every edge: nothing to cut",
+         {"x..x", "....", "x..x"},
+         {{0, 0, 4, 3}, false, false}},
+        {"a border right above the ink: the edge may have cut it",
+         {"||||", "x..x", "....", ".xx.", "...."},
+         {{0, 1, 4, 4}, false, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.situation);
@@ -89,7 +97,7 @@ TEST(ScreenTextImageTest, UniformEdgeStripsAreCutAway) {
         for (const auto& row : c.rows)
             for (char ch : row)
                 g.pixels.push_back(ch == '#' ? 30 : ch == '|' ? 140 : ch == 'x' ? 20 : 245);
-        EXPECT_EQ(contentWithoutUniformEdges(g), c.expected);
+        EXPECT_EQ(uniformEdges(g), c.expected);
     }
 }
 

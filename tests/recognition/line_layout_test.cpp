@@ -20,6 +20,7 @@ TEST(LineLayoutTest, TurnsLayoutBoxesIntoLinesWorthReading) {
         int height;
         std::vector<LineBox> ink;  // rows with ink; empty: the boxes themselves
         std::vector<LineBox> expected;
+        bool groundAround = false;  // the selection's edges ran through the text's ground
     };
     const std::vector<Case> cases = {
         {"clean lines, given out of order, come top to bottom",
@@ -47,6 +48,12 @@ TEST(LineLayoutTest, TurnsLayoutBoxesIntoLinesWorthReading) {
          120,
          {},
          {{10, 30, 300, 60}, {10, 80, 300, 110}}},
+        {"a low line at the top edge under the selection's margin of ground is whole",
+         {{10, 0, 300, 12}, {10, 30, 300, 60}, {10, 80, 300, 110}},
+         120,
+         {},
+         {{10, 0, 300, 12}, {10, 30, 300, 60}, {10, 80, 300, 110}},
+         true},
         {"a full line at the edge is kept",
          {{10, 0, 300, 30}, {10, 50, 300, 80}},
          80,
@@ -100,7 +107,8 @@ TEST(LineLayoutTest, TurnsLayoutBoxesIntoLinesWorthReading) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.situation);
         const auto ink = inkOf(c.ink.empty() ? c.boxes : c.ink, c.height);
-        EXPECT_EQ(textLines(c.boxes, c.height, ink), c.expected);
+        EXPECT_EQ(textLines(c.boxes, {c.height, !c.groundAround, !c.groundAround}, ink),
+                  c.expected);
     }
 }
 
@@ -110,6 +118,7 @@ TEST(LineLayoutTest, LowLinesAtTheTopOrBottomEdgeMayBeCut) {
         std::vector<LineBox> lines;
         int height;
         std::vector<bool> expected;
+        bool groundAbove = false;  // the selection's top edge ran through the text's ground
     };
     const std::vector<Case> cases = {
         {"a lower line touching the bottom",
@@ -130,10 +139,20 @@ TEST(LineLayoutTest, LowLinesAtTheTopOrBottomEdgeMayBeCut) {
          120,
          {false, false, false}},
         {"a single line", {{0, 100, 90, 120}}, 120, {false}},
+        {"a lower line at the top under the selection's margin of ground (a short Arabic line)",
+         {{0, 0, 90, 20}, {0, 40, 90, 70}, {0, 80, 90, 110}},
+         120,
+         {false, false, false},
+         true},
+        {"ground above only: a lower line at the bottom may still be cut",
+         {{0, 5, 90, 35}, {0, 45, 90, 75}, {0, 98, 90, 120}},
+         120,
+         {false, false, true},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.situation);
-        EXPECT_EQ(possiblyCut(c.lines, c.height), c.expected);
+        EXPECT_EQ(possiblyCut(c.lines, {c.height, !c.groundAbove, true}), c.expected);
     }
 }
 

@@ -499,11 +499,10 @@ std::optional<EngineError> TesseractEngine::perform(const RecognitionRequest& re
     const int threshold = otsuThreshold(prepared.image) + 1;
     std::vector<int> ink = rowInk(prepared.image, threshold);
     ink.erase(ink.begin(), ink.begin() + std::min<std::ptrdiff_t>(pad, ink.size()));
-    std::vector<LineBox> lines = textLines(std::move(boxes), prepared.image.height - 2 * pad, ink);
-    CropLines crop{lines.size(),
-                   prepared.image.width - 2 * pad,
-                   possiblyCut(lines, prepared.image.height - 2 * pad),
-                   {}};
+    const CropRows rows{prepared.image.height - 2 * pad, !prepared.groundAbove,
+                        !prepared.groundBelow};
+    std::vector<LineBox> lines = textLines(std::move(boxes), rows, ink);
+    CropLines crop{lines.size(), prepared.image.width - 2 * pad, possiblyCut(lines, rows), {}};
     for (auto& l : lines) l = {l.left + pad, l.top + pad, l.right + pad, l.bottom + pad};
     TesseractLineReader reader(pool_->models_, options, prepared, lines, request.cancellation);
     crop.marks = reader.marks();
