@@ -1,0 +1,93 @@
+#pragma once
+// Accented Latin: which accented models read which Latin lines, and the words an accented
+// reading and English's plain one keep of each other, by their marks and the marks the ink shows.
+#include <string>
+#include <vector>
+
+#include "capture/line_marks.h"
+#include "recognition/line_choice.h"
+#include "recognition/line_reader.h"
+#include "recognition/reading_rounds.h"
+
+namespace quillet::choice {
+
+// Function words of one language that name it without a trial.
+constexpr int kTellingHits = 2;
+
+// Without function words, an accented model must read the most doubtful Latin line this much
+// better than English to be tried on every Latin line.
+constexpr float kAccentLead = 3;
+
+// The least sure Latin lines, at most this many, whose ink shows marks their reading lacks are
+// the accented models' trial: one line alone often holds no mark that tells the languages apart.
+constexpr std::size_t kTrialLines = 3;
+
+// Whether the accented reading has a word whose marks the ink shows (see inkShowsMarks), read
+// at least fairly surely.
+bool readsInkMarks(const LineReading& plain, const LineReading& accented, const LineMarks& marks,
+                   bool guessed);
+
+// With the ink's `marks` known, an accented word whose marks the ink shows is taken too, unless
+// the accented model is quite unsure of it.
+void takeAccents(LineReading& reading, const LineReading& accented, const LineMarks* marks,
+                 bool guessed);
+
+// Where an accented model's reading of a line is taken, the words it has no advantage on stay
+// as English's `plain` reading has them (another script's models beside English mirror brackets):
+// numbers and signs (the Turkish model reads "%45" as "9645"), and words of unaccented letters that
+// both read as such, differently, where the plain reading is clearly surer and the ink shows no
+// mark it left unread ("Speichen" for "Speichern").
+void keepPlainWords(LineReading& accented, const LineReading& plain, const LineMarks* marks);
+
+// Whether the accented reading has a word with marks that it reads surely, at the place of a
+// word of the same letters that the plain reading was clearly less sure of.
+bool readsMarksSurer(const LineReading& plain, const LineReading& accented);
+
+// A word of three Latin letters or more and nothing else.
+bool plainLetters(const std::string& word);
+
+// A small i in a file name's ending whose dot the ink does not show is the small l the models
+// took for it ("(*.xitx)"): the word's ending takes l's where that accounts for the ink. Only
+// where the ink shows the dot of an i or j in another word of the line: in small text a dot
+// may run into its letter ("(*.zip)" at 10 px).
+void undottedEndings(LineReading& r, const LineMarks& marks);
+
+// The marks of line `i`'s ink; nothing where they are not known.
+const LineMarks* marksOf(const CropLines& crop, std::size_t i);
+
+// Whether the ink of one of the `trial` lines shows a dotless i, which English reads as an i: a
+// word of unaccented letters alone in English's reading (where it read a mark, the ink's missing
+// piece may be the mark's) has i's whose dots the ink does not show, and dotless ones account
+// for its marks. Only where the ink shows the dot of an i or j over another
+// word of letters of the same line: in small text, and where the marks of a line's ink are not
+// all found, a dot may run into its letter. (Beside signs and digits, as in code, the ink above a
+// word says too little.)
+bool inkShowsDotlessI(const Readings& readings, const CropLines& crop, const ModelSet& english,
+                      const std::vector<std::size_t>& trial);
+
+// The accented models that choose a Latin text's language (see the choice of language in
+// chooseLines): the one its function words name, the ones they name alike; else, where the ink
+// shows a dotless i, the languages that write one and any a function word names; else all.
+std::vector<std::string> accentCandidates(const std::string& latinText,
+                                          const std::vector<std::string>& languages, bool dotlessI);
+
+// Accented Latin that English reads without its marks is doubtful, and other scripts' models
+// read it as Latin at best. Where English reads a line of the crop surely in Latin, the least
+// sure lines it reads mostly surely in Latin whose ink shows marks its reading lacks (at most
+// kTrialLines, as chooseLines' choice of language takes them) are read by the accented models that
+// choice reads them with, in the round of the other scripts' models: the doubtful ones among
+// them are read by other scripts only where no accented model reads them as accented Latin.
+struct AccentedFirst {
+    std::vector<LineProbe> probes;        // the accented models' readings
+    std::vector<std::size_t> candidates;  // doubtful lines those readings may tell are Latin
+};
+
+AccentedFirst accentedFirst(const Readings& readings, const CropLines& crop,
+                            const RecognitionPlan& plan, const std::vector<bool>& doubtful);
+
+// Whether an accented model reads the line as accented Latin: surely, with letters with marks,
+// and a mark wherever its ink shows one.
+bool readsAsAccentedLatin(const Readings& readings, const CropLines& crop,
+                          const std::vector<std::string>& languages, std::size_t line);
+
+}  // namespace quillet::choice

@@ -1,0 +1,114 @@
+#include "recognition/best_reading.h"
+
+#include <algorithm>
+
+#include "recognition/script_of_reading.h"
+#include "recognition/taken_words.h"
+
+namespace quillet::choice {
+
+namespace {
+
+// The lead the script most lines chose has over the others on a doubtful line.
+constexpr float kMajorityLead = 6;
+
+}  // namespace
+
+double eastAsianColumns(const Readings& readings, std::size_t lines,
+                        const std::vector<ScriptModels>& scripts) {
+    std::vector<double> widths;
+    for (std::size_t i = 0; i < lines; ++i)
+        for (const auto& s : scripts) {
+            if (!eastAsian(s.script)) continue;
+            for (const ModelSet& m : {s.probe, ownModel(s.probe)}) {
+                const LineReading* r = readings.get(i, m);
+                if (!r || !inScript(*r, s.script)) continue;
+                for (const auto& w : r->words) {
+                    const std::u32string cps = codePoints(w.text);
+                    if (cps.size() >= 2 && std::all_of(cps.begin(), cps.end(), eastAsianCharacter))
+                        widths.push_back(static_cast<double>(w.right - w.left) /
+                                         static_cast<double>(cps.size()));
+                }
+                if (m == ownModel(s.probe)) break;
+            }
+        }
+    if (widths.empty()) return 0;
+    std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+    return widths[widths.size() / 2];
+}
+
+Pick best(const Readings& readings, std::size_t line, const std::vector<ScriptModels>& scripts,
+          const std::vector<std::string>& latinLanguages, std::optional<int> lead, bool alone,
+          double eastAsianWidth) {
+    Pick pick, wide, asWide, eastAsianPick;
+    float bestScore = -1, bestWide = -1, bestAsWide = -1, bestEastAsian = -1;
+    const ScriptModels* latin = find(scripts, Script::latin);
+    const LineReading* english = latin ? readings.get(line, latin->probe) : nullptr;
+    auto consider = [&](const ScriptModels& s, const ModelSet& models) {
+        const LineReading* r = readings.get(line, models);
+        if (!r || r->words.empty()) return;
+        // Cyrillic words with a Latin ending count as English ends them.
+        LineReading withEndings;
+        if (s.script == Script::cyrillic && english && models != latin->probe) {
+            withEndings = *r;
+            joinLatinEndings(withEndings, readings.get(line, ownModel(models)), *english);
+            r = &withEndings;
+        }
+        // English beside another script's model reads Latin lines too: such a reading is a
+        // Latin one.
+        // Where most lines are Japanese, a line of Chinese characters alone that the Japanese
+        // model reads is Japanese too (Japanese writes "確認" in its own forms); where most are
+        // Chinese, it is a Chinese reading (the Chinese model may have read the line's small
+        // characters as signs, and only the Japanese model, the first guess, read it).
+        const bool chineseCharacters =
+            s.script == Script::japanese && lead && readsAsScript(Script::hanSimplified, r->text());
+        const bool kanji = chineseCharacters && *lead == family(Script::japanese);
+        const ScriptModels* chinese = chineseCharacters && *lead == family(Script::hanSimplified)
+                                          ? chineseScript(scripts)
+                                          : nullptr;
+        const ScriptModels* as = inScript(*r, s.script) || kanji                    ? &s
+                                 : chinese                                          ? chinese
+                                 : latin && readsAsScript(Script::latin, r->text()) ? latin
+                                                                                    : nullptr;
+        if (!as) return;
+        const float score =
+            r->confidence() + (lead && family(as->script) == *lead ? kMajorityLead : 0);
+        const bool misread = as->script == Script::latin && hasWideLatinWord(*r);
+        const bool eastAsianWide =
+            as->script == Script::latin && !misread && hasWideLatinWord(*r, eastAsianWidth);
+        float& top = misread ? bestWide : eastAsianWide ? bestAsWide : bestScore;
+        if (score > top) {
+            top = score;
+            (misread ? wide : eastAsianWide ? asWide : pick) = {as, *r, models};
+        }
+        if (eastAsian(as->script) && r->confidence() >= kSureWord && score > bestEastAsian) {
+            bestEastAsian = score;
+            eastAsianPick = {as, *r, models};
+        }
+    };
+    for (const auto& s : scripts) consider(s, s.probe);
+    // The scripts' own models alone, for lines English beside them read as Latin nonsense (they
+    // read Latin words as sure nonsense of their own, so only there).
+    if (alone)
+        for (const auto& s : scripts)
+            if (ownModel(s.probe) != s.probe) consider(s, ownModel(s.probe));
+    if (latin)
+        for (const auto& l : latinLanguages) consider(*latin, l);
+    if (asWide.valid() && bestAsWide > bestScore)
+        return eastAsianPick.valid() ? eastAsianPick : asWide;
+    if (pick.valid()) return pick;
+    if (wide.valid()) return wide;
+    // Text without letters (numbers, times, symbols) is in no script: any model's reading
+    // without letters will do, the most confident one.
+    for (const auto& s : scripts) {
+        const LineReading* r = readings.get(line, s.probe);
+        if (!r || r->words.empty() || hasLetters(r->text())) continue;
+        if (r->confidence() > bestScore) {
+            bestScore = r->confidence();
+            pick = {&s, *r, s.probe};
+        }
+    }
+    return pick;
+}
+
+}  // namespace quillet::choice
