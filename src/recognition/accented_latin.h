@@ -65,18 +65,19 @@ const LineMarks* marksOf(const CropLines& crop, std::size_t i);
 bool inkShowsDotlessI(const Readings& readings, const CropLines& crop, const ModelSet& english,
                       const std::vector<std::size_t>& trial);
 
-// The accented models that choose a Latin text's language (see the choice of language in
-// chooseLines): the one its function words name, the ones they name alike; else, where the ink
-// shows a dotless i, the languages that write one and any a function word names; else all.
+// The accented models that choose a Latin text's language (see LineChoice::latinLanguage): the
+// one its function words name, the ones they name alike; else, where the ink shows a dotless i,
+// the languages that write one and any a function word names; else all.
 std::vector<std::string> accentCandidates(const std::string& latinText,
                                           const std::vector<std::string>& languages, bool dotlessI);
 
 // Accented Latin that English reads without its marks is doubtful, and other scripts' models
 // read it as Latin at best. Where English reads a line of the crop surely in Latin, the least
 // sure lines it reads mostly surely in Latin whose ink shows marks its reading lacks (at most
-// kTrialLines, as chooseLines' choice of language takes them) are read by the accented models that
-// choice reads them with, in the round of the other scripts' models: the doubtful ones among
-// them are read by other scripts only where no accented model reads them as accented Latin.
+// kTrialLines, as the choice of language takes them, see LineChoice::latinLanguage) are read by
+// the accented models that choice reads them with, in the round of the other scripts' models: the
+// doubtful ones among them are read by other scripts only where no accented model reads them as
+// accented Latin.
 struct AccentedFirst {
     std::vector<LineProbe> probes;        // the accented models' readings
     std::vector<std::size_t> candidates;  // doubtful lines those readings may tell are Latin

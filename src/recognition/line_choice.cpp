@@ -40,18 +40,116 @@ constexpr float kAccentSlack = 4;
 // A line the crop's edge may have cut that no model reads this well was cut.
 constexpr float kCutLine = 70;
 
-}  // namespace
+// The choice for one crop: the readings asked for so far, the lines each round found doubtful
+// and each line's pick, changed by the stages in the order run() calls them.
+class LineChoice {
+  public:
+    LineChoice(LineReader& reader, const CropLines& crop, const RecognitionPlan& plan,
+               const CancellationToken& cancellation)
+        : crop(crop),
+          plan(plan),
+          cancellation(cancellation),
+          lines(crop.count),
+          scripts(plan.scripts),
+          readings(reader, cancellation),
+          guess(find(scripts, plan.firstGuess) ? find(scripts, plan.firstGuess) : &scripts.front()),
+          latin(find(scripts, Script::latin)),
+          gate(eastAsianGate(scripts)),
+          cyrillic(find(scripts, Script::cyrillic)),
+          korean(find(scripts, Script::korean)),
+          doubtful(lines, false),
+          accentedLatin(lines, false),
+          alone(lines, false),
+          picks(lines) {}
 
-std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
-                                    const RecognitionPlan& plan,
-                                    const CancellationToken& cancellation) {
-    const std::size_t lines = crop.count;
-    const auto& scripts = plan.scripts;
-    if (scripts.empty() || lines == 0) return {};
-    Readings readings(reader, cancellation);
-    const ScriptModels* guess = find(scripts, plan.firstGuess);
-    if (!guess) guess = &scripts.front();
+    std::vector<ChosenLine> run() {
+        readFirstGuess();
+        readOtherScripts();
+        readWideLatinLines();
+        if (cancellation.cancelled()) return {};
+        pickLines();
+        readMajorityScript();
+        keepKoreanLines();
+        readUnsureLatinAlone();
+        dropCutLines();
+        readContestedLines();
+        chooseChineseForm();
+        takeOwnModelWords();
+        takeEnglishWords();
+        readKoreanWords();
+        takeNumbers();
+        chooseLatinLanguage();
+        if (cancellation.cancelled()) return {};
+        return delivered();
+    }
 
+  private:
+    // English, then the first guess: the lines neither reads surely are doubtful.
+    void readFirstGuess();
+    // Every other script on the doubtful lines, each only where it could still win.
+    void readOtherScripts();
+    // The East Asian models on lines English read with Latin letters as wide as the crop's East
+    // Asian characters.
+    void readWideLatinLines();
+    // Each line's best reading, and the script most lines chose.
+    void pickLines();
+    // The majority script's models on the lines that lack their reading, and the doubtful lines
+    // chosen again with its lead.
+    void readMajorityScript();
+    // Where most lines are Korean, the lines the Korean models read with sure Korean words.
+    void keepKoreanLines();
+    // Where most lines are in a script unlike Latin, its own models alone on unsure Latin lines.
+    void readUnsureLatinAlone();
+    // Lines the selection's edge cut, left out.
+    void dropCutLines();
+    // The accented models on lines another script won narrowly over a Latin reading.
+    void readContestedLines();
+    // The form of Chinese, for all Chinese lines together.
+    void chooseChineseForm();
+    // Words of the script's own model alone in other scripts' lines.
+    void takeOwnModelWords();
+    // Latin words in other scripts' lines, from English.
+    void takeEnglishWords();
+    // Words of Korean lines read again on their own or in two pieces.
+    void readKoreanWords();
+    // Numbers from the surest reading; right-to-left lines in reading order.
+    void takeNumbers();
+    // The accented Latin language of the Latin lines, and their readings in it.
+    void chooseLatinLanguage();
+    // The language that chooseLatinLanguage reads the Latin lines (`latinLines`, filled in) in.
+    std::optional<std::string> latinLanguage(std::vector<std::size_t>& latinLines);
+    // The Latin lines read in `language`, its reading taken where about as sure as the pick, else
+    // its accents; where most lines are Latin, the lines Cyrillic or Arabic won are read in it too.
+    void readInLanguage(const std::string& language, const std::vector<std::size_t>& latinLines);
+    // The chosen lines, cleaned of borders and specks.
+    std::vector<ChosenLine> delivered();
+
+    const CropLines& crop;
+    const RecognitionPlan& plan;
+    const CancellationToken& cancellation;
+    const std::size_t lines;
+    const std::vector<ScriptModels>& scripts;
+    Readings readings;
+    const ScriptModels* const guess;
+    const ScriptModels* const latin;
+    const ScriptModels* const gate;
+    const ScriptModels* const cyrillic;
+    const ScriptModels* const korean;
+    std::vector<bool> doubtful;
+    // Lines an accented model read as accented Latin before the other scripts (see accentedFirst).
+    std::vector<bool> accentedLatin;
+    // Lines read by the majority script's own models alone (see readUnsureLatinAlone).
+    std::vector<bool> alone;
+    // The columns an East Asian character takes in the crop (see eastAsianColumns).
+    double eastAsianWidth = 0;
+    std::vector<Pick> picks;
+    // The script family most lines chose, if any.
+    std::optional<int> majority;
+    // Whether most lines are Korean (the plan having Korean models).
+    bool mostlyKorean = false;
+};
+
+void LineChoice::readFirstGuess() {
     // English reads every line first: it is the cheapest set, the one several workers hold, and
     // most lines are Latin. A line it reads surely in Latin is Latin; the first guess reads the
     // others, and a line that reads surely and mostly in the guess's script is in it (English
@@ -59,13 +157,12 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     // characters of the guess's script beside them would pass). Only the lines neither reads
     // surely are doubtful; on those the guess's readings are held back (see prefetch) until the
     // choice asks for them as it would after any capture.
-    const ScriptModels* latinScript = find(scripts, Script::latin);
-    const ScriptModels* first = latinScript ? latinScript : guess;
+    const ScriptModels* first = latin ? latin : guess;
     std::vector<LineProbe> probes;
     for (std::size_t i = 0; i < lines; ++i) probes.push_back({i, first->probe});
     readings.fetch(probes);
     auto sureLatin = [&](std::size_t i) {
-        const LineReading* english = latinScript ? readings.get(i, latinScript->probe) : nullptr;
+        const LineReading* english = latin ? readings.get(i, latin->probe) : nullptr;
         return english && sure(*english, Script::latin);
     };
     probes.clear();
@@ -73,7 +170,6 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         for (std::size_t i = 0; i < lines; ++i)
             if (!sureLatin(i)) probes.push_back({i, guess->probe});
     readings.prefetch(probes);
-    std::vector<bool> doubtful(lines, false);
     for (std::size_t i = 0; i < lines; ++i) {
         const LineReading* r =
             guess == first ? readings.get(i, guess->probe) : readings.held({i, guess->probe});
@@ -81,7 +177,9 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         if (decides) readings.fetch({{i, guess->probe}});
         doubtful[i] = !sureLatin(i) && !decides;
     }
+}
 
+void LineChoice::readOtherScripts() {
     // Every other script on the doubtful lines, each only where it could still win. The
     // Cyrillic models and the East Asian gate read first, on a line that is likely Latin (see
     // kLikelyLatin) with the other scripts' models unlike East Asian ones. A line the Cyrillic
@@ -92,12 +190,11 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     // other letters and the Cyrillic models read them in Cyrillic, and the other scripts' models
     // only those it did not read mostly as East Asian characters. A doubtful line an accented
     // model reads as accented Latin is read by no other script (see accentedFirst).
-    const ScriptModels* gate = eastAsianGate(scripts);
-    const ScriptModels* cyrillic = find(scripts, Script::cyrillic);
+    std::vector<LineProbe> probes;
     std::vector<std::size_t> probed;
     auto probeFirst = [&](std::size_t i) {
         probed.push_back(i);
-        const LineReading* english = latinScript ? readings.get(i, latinScript->probe) : nullptr;
+        const LineReading* english = latin ? readings.get(i, latin->probe) : nullptr;
         const bool likelyLatin = english && english->confidence() >= kLikelyLatin;
         for (const auto& s : scripts)
             if (&s == gate || &s == cyrillic || (likelyLatin && !eastAsian(s.script)))
@@ -113,7 +210,6 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         if (doubtful[i] && !candidate(i)) probeFirst(i);
     readings.fetch(probes);
     probes.clear();
-    std::vector<bool> accentedLatin(lines, false);
     for (std::size_t i : accented.candidates) {
         accentedLatin[i] = readsAsAccentedLatin(readings, crop, plan.latinLanguages, i);
         if (accentedLatin[i])
@@ -124,7 +220,6 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     readings.fetch(probes);
     std::sort(probed.begin(), probed.end());
     probes.clear();
-    const ScriptModels* korean = find(scripts, Script::korean);
     std::vector<std::size_t> maybeKorean;
     for (std::size_t i : probed) {
         const LineReading* c = cyrillic ? readings.get(i, cyrillic->probe) : nullptr;
@@ -172,13 +267,16 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
             if (!eastAsian(s.script)) probes.push_back({i, s.probe});
     }
     readings.fetch(probes);
+}
+
+void LineChoice::readWideLatinLines() {
     // English reads some small East Asian words surely as Latin letters or digits as wide as the
     // crop's East Asian characters ("导入 CSV…" as "SA CSV…"), where no Latin word beside them
     // tells their letters too wide: such a line is doubtful after all, and the East Asian
     // models read it: the East Asian gate (which reads every East Asian script's characters as
     // its own) and those of the East Asian scripts that read a line of the crop surely, else all
     // (the Korean set reads Chinese and Japanese lines slowest of all).
-    const double eastAsianWidth = eastAsianColumns(readings, lines, scripts);
+    eastAsianWidth = eastAsianColumns(readings, lines, scripts);
     if (eastAsianWidth > 0) {
         auto readsSurely = [&](const ScriptModels& s) {
             for (std::size_t i = 0; i < lines; ++i)
@@ -195,10 +293,9 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         if (readers.empty()) readers = all;
         if (gate && std::find(readers.begin(), readers.end(), gate) == readers.end())
             readers.push_back(gate);
-        probes.clear();
+        std::vector<LineProbe> probes;
         for (std::size_t i = 0; i < lines; ++i) {
-            const LineReading* english =
-                latinScript ? readings.get(i, latinScript->probe) : nullptr;
+            const LineReading* english = latin ? readings.get(i, latin->probe) : nullptr;
             if (doubtful[i] || accentedLatin[i] || !english ||
                 !hasWideLatinWord(*english, eastAsianWidth))
                 continue;
@@ -207,20 +304,20 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         }
         readings.fetch(probes);
     }
-    if (cancellation.cancelled()) return {};
+}
 
+void LineChoice::pickLines() {
     // Each line's best reading, then again with the lead of the script most lines chose. The
-    // accented models' readings count only once a language is chosen for the Latin lines (below).
-    std::vector<Pick> picks(lines);
+    // accented models' readings count only once a language is chosen for the Latin lines (see
+    // chooseLatinLanguage).
     std::map<int, int> votes;
     for (std::size_t i = 0; i < lines; ++i) {
         // A line read as accented Latin is English's reading until its language is chosen.
         picks[i] = accentedLatin[i]
-                       ? Pick{latinScript, *readings.get(i, latinScript->probe), latinScript->probe}
+                       ? Pick{latin, *readings.get(i, latin->probe), latin->probe}
                        : best(readings, i, scripts, {}, std::nullopt, false, eastAsianWidth);
         if (picks[i].valid()) ++votes[family(picks[i].script->script)];
     }
-    std::optional<int> majority;
     int most = 1;  // a script one line chose is no majority
     // On a tie, another script before Latin: its models read Latin lines as Latin too; and
     // Japanese before Chinese: Japanese writes lines of Chinese characters alone, Chinese no kana.
@@ -230,6 +327,9 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
              (*majority == family(Script::latin) ||
               (*majority == family(Script::hanSimplified) && f == family(Script::japanese)))))
             most = n, majority = f;
+}
+
+void LineChoice::readMajorityScript() {
     // English reads some Cyrillic words surely as Latin ones ("итого" as "utoro"), and some
     // small Chinese words as Latin letters no wider than real ones ("用户 ID" as "FAP ID"): where
     // most lines are Cyrillic or Chinese, the lines that came out as Latin without a reading of
@@ -240,7 +340,7 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
                                              ? chineseScript(scripts)
                                              : nullptr;
     if (majorityModels) {
-        probes.clear();
+        std::vector<LineProbe> probes;
         for (std::size_t i = 0; i < lines; ++i)
             if (picks[i].valid() && picks[i].script->script == Script::latin &&
                 !readings.get(i, majorityModels->probe)) {
@@ -257,10 +357,10 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     // model alone beside it (see the Korean lines below). Where most are Japanese, the lines of
     // Chinese characters a Chinese model read surely are chosen again with the others (Japanese
     // writes "新規作成" in its own forms, which the Chinese forms would change).
-    const bool mostlyKorean = korean && majority && *majority == family(Script::korean);
+    mostlyKorean = korean && majority && *majority == family(Script::korean);
     const bool mostlyJapanese = majority && *majority == family(Script::japanese);
     if (mostlyKorean || mostlyJapanese) {
-        probes.clear();
+        std::vector<LineProbe> probes;
         for (std::size_t i = 0; i < lines; ++i) {
             const bool otherScript = picks[i].valid() &&
                                      family(picks[i].script->script) != *majority &&
@@ -281,7 +381,7 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     // counts as Chinese there (see best), reads it.
     const ScriptModels* japanese = find(scripts, Script::japanese);
     if (majority && *majority == family(Script::hanSimplified) && gate && japanese) {
-        probes.clear();
+        std::vector<LineProbe> probes;
         for (std::size_t i = 0; i < lines; ++i) {
             const LineReading* g = readings.get(i, gate->probe);
             if (doubtful[i] && g && !hasLetters(g->text())) probes.push_back({i, japanese->probe});
@@ -292,7 +392,9 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         for (std::size_t i = 0; i < lines; ++i)
             if (doubtful[i])
                 picks[i] = best(readings, i, scripts, {}, majority, false, eastAsianWidth);
+}
 
+void LineChoice::keepKoreanLines() {
     // Where most lines are Korean, a line the Korean models read with a sure Korean word is
     // Korean, however unsurely they read the Latin words beside it ("Firefox로 보내기" read as
     // "Firefox@0 보내기@96" lost to Chinese nonsense): its foreign words are read again below.
@@ -313,13 +415,14 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
                 }
             }
         }
+}
 
+void LineChoice::readUnsureLatinAlone() {
     // English beside a script's model reads some lines of that script as Latin nonsense, and
     // the other readings are no better: where most lines are in a script unlike Latin, its
     // own models alone read the lines that came out as unsure Latin.
-    std::vector<bool> alone(lines, false);
     if (majority && unlikeLatin(static_cast<Script>(*majority))) {
-        probes.clear();
+        std::vector<LineProbe> probes;
         std::vector<std::size_t> unsure;
         for (std::size_t i = 0; i < lines; ++i) {
             if (!picks[i].valid() || picks[i].script->script != Script::latin ||
@@ -335,18 +438,20 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         for (std::size_t i : unsure)
             picks[i] = best(readings, i, scripts, {}, majority, true, eastAsianWidth);
     }
+}
 
+void LineChoice::dropCutLines() {
     // A line at the top or bottom edge that no model reads with confidence, or that reads as
     // the strokes of cut letters, was cut by the selection: it is dropped before anything more
     // is spent on it. English reads a whole line of accented words as unsurely, so where the
     // line reads as Latin the accented models (those the other Latin lines' function words name,
     // else all) read it first.
+    std::vector<LineProbe> probes;
     auto unsureAtEdge = [&](std::size_t i) {
         return i < crop.atEdge.size() && crop.atEdge[i] && picks[i].valid() &&
                (picks[i].reading.confidence() < kCutLine || readsAsCutStrokes(picks[i].reading));
     };
-    if (const ScriptModels* latin = find(scripts, Script::latin);
-        latin && !plan.latinLanguages.empty()) {
+    if (latin && !plan.latinLanguages.empty()) {
         std::string latinText;
         for (std::size_t i = 0; i < lines; ++i)
             if (picks[i].valid() && picks[i].script->script == Script::latin && !unsureAtEdge(i))
@@ -367,12 +472,13 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     }
     for (std::size_t i = 0; i < lines; ++i)
         if (unsureAtEdge(i)) picks[i] = {};
+}
 
+void LineChoice::readContestedLines() {
     // A line another script won narrowly over a Latin reading may be accented Latin that
     // English reads badly: the accented models (those the function words name, else all)
     // have a go at it before the line is given to the other script.
-    if (const ScriptModels* latin = find(scripts, Script::latin);
-        latin && !plan.latinLanguages.empty()) {
+    if (latin && !plan.latinLanguages.empty()) {
         std::string latinText;
         std::vector<std::size_t> contested;
         for (std::size_t i = 0; i < lines; ++i) {
@@ -395,7 +501,7 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         }
         std::vector<std::string> languages = likelyLatinModels(latinText, plan.latinLanguages);
         if (languages.empty()) languages = plan.latinLanguages;
-        probes.clear();
+        std::vector<LineProbe> probes;
         for (std::size_t i : contested)
             for (const auto& l : languages) probes.push_back({i, l});
         readings.fetch(probes);
@@ -403,7 +509,9 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
             picks[i] =
                 best(readings, i, scripts, plan.latinLanguages, majority, alone[i], eastAsianWidth);
     }
+}
 
+void LineChoice::chooseChineseForm() {
     // The form of Chinese, for all Chinese lines together. Each model reads the other form's
     // text in its own characters where it knows a look-alike, so its own form in its reading
     // says little; a character of the other form in its reading says the text is in that form.
@@ -413,7 +521,7 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     const ScriptModels* simplified = find(scripts, Script::hanSimplified);
     const ScriptModels* traditional = find(scripts, Script::hanTraditional);
     if (simplified && traditional) {
-        probes.clear();
+        std::vector<LineProbe> probes;
         for (std::size_t i = 0; i < lines; ++i) {
             if (!picks[i].valid() || !isHan(picks[i].script->script)) continue;
             probes.push_back({i, simplified->probe});
@@ -475,12 +583,14 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
                 takeEllipses(pick.reading, *o);
         }
     }
+}
 
+void LineChoice::takeOwnModelWords() {
     // English beside a script's model sometimes takes a word of that script and reads it as
     // Latin nonsense: a line with a word read unsurely (in Arabic, with a foreign word) is read
     // with the script's own model alone too, and its words replace foreign ones at their place
     // (see takeOwnWords).
-    probes.clear();
+    std::vector<LineProbe> probes;
     for (std::size_t i = 0; i < lines; ++i) {
         if (!picks[i].valid() || picks[i].script->script == Script::latin) continue;
         const ModelSet own = ownModel(picks[i].models);
@@ -491,11 +601,12 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
     for (const auto& p : probes)
         if (const LineReading* r = readings.get(p.line, p.models))
             takeOwnWords(picks[p.line].reading, *r, picks[p.line].script->script);
+}
 
+void LineChoice::takeEnglishWords() {
     // Latin words inside other scripts' lines, from the English reading.
-    const ScriptModels* latin = find(scripts, Script::latin);
     if (latin) {
-        probes.clear();
+        std::vector<LineProbe> probes;
         for (std::size_t i = 0; i < lines; ++i)
             if (picks[i].valid() && picks[i].script->script != Script::latin &&
                 (hasForeignWord(picks[i].reading, picks[i].script->script) ||
@@ -512,7 +623,9 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
                 takeLatinWords(picks[p.line].reading, *english, picks[p.line].script->script);
             }
     }
+}
 
+void LineChoice::readKoreanWords() {
     // English beside the Korean model takes short Korean words for Latin letters and digits
     // ("커밋" as "AW"), the Korean model alone runs them into the Latin word before them, and
     // some Latin words neither reads ("Dlg" as "016"): each word of a Korean line without Hangul
@@ -525,7 +638,7 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         const ModelSet own = ownModel(korean->probe);
         const ModelSet& eng = latin->probe;
         std::vector<std::size_t> candidates;
-        probes.clear();
+        std::vector<LineProbe> probes;
         for (std::size_t i = 0; i < lines; ++i) {
             if (!picks[i].valid()) continue;
             const Script s = picks[i].script->script;
@@ -588,7 +701,9 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
                 pick = {korean, pick.reading, korean->probe};
         }
     }
+}
 
+void LineChoice::takeNumbers() {
     // Numbers in Cyrillic lines, from the model that reads them surest; in Chinese, Japanese and
     // Korean lines, from English where it reads them surely: the East Asian models read a small
     // percent sign as digits ("200%" as "20006", "100%" as "10096"), each as surely as the others.
@@ -608,173 +723,183 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
 
     for (auto& p : picks)
         if (p.valid() && p.script->script == Script::arabic) inReadingOrder(p.reading);
+}
 
+void LineChoice::chooseLatinLanguage() {
     // The accented Latin language: named by function words, else tried on the most doubtful
     // Latin lines whose ink shows marks their readings lack. Where every line's reading accounts
     // for its marks, no accented model can add any.
-    if (latin && !plan.latinLanguages.empty()) {
-        auto unreadMarks = [&](std::size_t i) {
-            const LineMarks* ink = marksOf(crop, i);
-            return !ink || hasUnreadMarks(picks[i].reading, *ink, picks[i].models == latin->probe);
-        };
-        // The ink cannot show a mark that touches its letter (small text): a word of letters
-        // that English was unsure of may be an accented one too.
-        auto unsureWord = [&](std::size_t i) {
-            return std::any_of(picks[i].reading.words.begin(), picks[i].reading.words.end(),
-                               [](const WordReading& w) {
-                                   return w.confidence < kSureWord && plainLetters(w.text);
-                               });
-        };
-        std::vector<std::size_t> latinLines, marked;
-        std::string text;
-        std::size_t unsure = lines;
-        auto lessSure = [&](std::size_t i, std::size_t than) {
-            return than == lines || picks[i].reading.worstWord() < picks[than].reading.worstWord();
-        };
-        for (std::size_t i = 0; i < lines; ++i) {
-            if (!picks[i].valid() || picks[i].script->script != Script::latin) continue;
-            latinLines.push_back(i);
-            text += picks[i].reading.text() + "\n";
-            if (unreadMarks(i)) marked.push_back(i);
-            if (unsureWord(i) && lessSure(i, unsure)) unsure = i;
+    if (!latin || plan.latinLanguages.empty()) return;
+    std::vector<std::size_t> latinLines;
+    if (const std::optional<std::string> language = latinLanguage(latinLines))
+        readInLanguage(*language, latinLines);
+}
+
+std::optional<std::string> LineChoice::latinLanguage(std::vector<std::size_t>& latinLines) {
+    std::vector<LineProbe> probes;
+    auto unreadMarks = [&](std::size_t i) {
+        const LineMarks* ink = marksOf(crop, i);
+        return !ink || hasUnreadMarks(picks[i].reading, *ink, picks[i].models == latin->probe);
+    };
+    // The ink cannot show a mark that touches its letter (small text): a word of letters
+    // that English was unsure of may be an accented one too.
+    auto unsureWord = [&](std::size_t i) {
+        return std::any_of(
+            picks[i].reading.words.begin(), picks[i].reading.words.end(),
+            [](const WordReading& w) { return w.confidence < kSureWord && plainLetters(w.text); });
+    };
+    std::vector<std::size_t> marked;
+    std::string text;
+    std::size_t unsure = lines;
+    auto lessSure = [&](std::size_t i, std::size_t than) {
+        return than == lines || picks[i].reading.worstWord() < picks[than].reading.worstWord();
+    };
+    for (std::size_t i = 0; i < lines; ++i) {
+        if (!picks[i].valid() || picks[i].script->script != Script::latin) continue;
+        latinLines.push_back(i);
+        text += picks[i].reading.text() + "\n";
+        if (unreadMarks(i)) marked.push_back(i);
+        if (unsureWord(i) && lessSure(i, unsure)) unsure = i;
+    }
+    std::stable_sort(marked.begin(), marked.end(),
+                     [&](std::size_t a, std::size_t b) { return lessSure(a, b); });
+    if (marked.size() > kTrialLines) marked.resize(kTrialLines);
+    std::vector<std::size_t> trial = marked;
+    if (trial.empty() && unsure < lines) trial.push_back(unsure);
+    // How many of `over` a language's readings leave marks of the ink unexplained on.
+    auto contradicted = [&](const std::string& l, const std::vector<std::size_t>& over) {
+        int n = 0;
+        for (std::size_t i : over) {
+            const LineReading* r = readings.get(i, l);
+            n += r && marksOf(crop, i) && leavesInkUnexplained(*r, *marksOf(crop, i));
         }
-        std::stable_sort(marked.begin(), marked.end(),
-                         [&](std::size_t a, std::size_t b) { return lessSure(a, b); });
-        if (marked.size() > kTrialLines) marked.resize(kTrialLines);
-        std::vector<std::size_t> trial = marked;
-        if (trial.empty() && unsure < lines) trial.push_back(unsure);
-        // How many of `over` a language's readings leave marks of the ink unexplained on.
-        auto contradicted = [&](const std::string& l, const std::vector<std::size_t>& over) {
-            int n = 0;
-            for (std::size_t i : over) {
-                const LineReading* r = readings.get(i, l);
-                n += r && marksOf(crop, i) && leavesInkUnexplained(*r, *marksOf(crop, i));
+        return n;
+    };
+    std::optional<std::string> language;
+    const LatinHint hint = leadingLatinModels(text, plan.latinLanguages);
+    const auto& hinted = hint.models;
+    if (hinted.size() == 1 && hint.hits >= kTellingHits) {
+        language = hinted.front();
+    } else if (hinted.size() > 1 && !trial.empty()) {
+        // Languages that share their function words ("para", "de") read every Latin line;
+        // the one whose readings leave marks of the ink unexplained on the fewest lines wins,
+        // then the one that reads them most confidently.
+        probes.clear();
+        for (const auto& l : hinted)
+            for (std::size_t i : latinLines) probes.push_back({i, l});
+        readings.fetch(probes);
+        std::pair<int, float> bestRank;
+        for (const auto& l : hinted) {
+            float sum = 0;
+            for (std::size_t i : latinLines)
+                if (const LineReading* r = readings.get(i, l)) sum += r->confidence();
+            const std::pair<int, float> rank{-contradicted(l, latinLines), sum};
+            if (!language || rank > bestRank) {
+                bestRank = rank;
+                language = l;
             }
-            return n;
+        }
+    } else if (!trial.empty()) {
+        // English reads accented words without their accents, often confidently: the
+        // accented models have a go at the least sure lines. One function word alone ("al"
+        // is Spanish, and a Turkish word too) names the language only when no model reads
+        // those lines better.
+        const std::vector<std::string> tried = accentCandidates(
+            text, plan.latinLanguages, inkShowsDotlessI(readings, crop, latin->probe, trial));
+        probes.clear();
+        for (const auto& l : tried)
+            for (std::size_t i : trial) probes.push_back({i, l});
+        readings.fetch(probes);
+        // A model may win that reads a trial line more confidently, or that reads one of its
+        // words with marks surely where English was unsure of that word without them, or
+        // whose marks the ink shows where English's word lacks them. So does one whose
+        // reading accounts for the marks the line's ink shows and English's did not, about as
+        // confidently. Of those, the one that leaves marks of the ink unexplained on the fewest
+        // trial lines wins ("Yakınlastırmayı" leaves the cedilla under its s), then the one
+        // that reads the most trial lines best (one word a model reads badly, a file name's
+        // ending, says little of the language), then the one that reads them most
+        // confidently. The language a function word named leads the others by kAccentLead.
+        auto score = [&](const std::string& l, std::size_t i) -> std::optional<float> {
+            const LineReading* r = readings.get(i, l);
+            if (!r || !readsAsScript(Script::latin, r->text())) return std::nullopt;
+            const bool named = std::find(hinted.begin(), hinted.end(), l) != hinted.end();
+            return r->confidence() + (named ? kAccentLead : 0);
         };
-        std::optional<std::string> language;
-        const LatinHint hint = leadingLatinModels(text, plan.latinLanguages);
-        const auto& hinted = hint.models;
-        if (hinted.size() == 1 && hint.hits >= kTellingHits) {
-            language = hinted.front();
-        } else if (hinted.size() > 1 && !trial.empty()) {
-            // Languages that share their function words ("para", "de") read every Latin line;
-            // the one whose readings leave marks of the ink unexplained on the fewest lines wins,
-            // then the one that reads them most confidently.
-            probes.clear();
-            for (const auto& l : hinted)
-                for (std::size_t i : latinLines) probes.push_back({i, l});
-            readings.fetch(probes);
-            std::pair<int, float> bestRank;
-            for (const auto& l : hinted) {
-                float sum = 0;
-                for (std::size_t i : latinLines)
-                    if (const LineReading* r = readings.get(i, l)) sum += r->confidence();
-                const std::pair<int, float> rank{-contradicted(l, latinLines), sum};
-                if (!language || rank > bestRank) {
-                    bestRank = rank;
-                    language = l;
-                }
-            }
-        } else if (!trial.empty()) {
-            // English reads accented words without their accents, often confidently: the
-            // accented models have a go at the least sure lines. One function word alone ("al"
-            // is Spanish, and a Turkish word too) names the language only when no model reads
-            // those lines better.
-            const std::vector<std::string> tried = accentCandidates(
-                text, plan.latinLanguages, inkShowsDotlessI(readings, crop, latin->probe, trial));
-            probes.clear();
+        std::map<std::string, int> wins;
+        for (std::size_t i : trial) {
+            std::optional<std::string> top;
+            float topScore = -1;
             for (const auto& l : tried)
-                for (std::size_t i : trial) probes.push_back({i, l});
-            readings.fetch(probes);
-            // A model may win that reads a trial line more confidently, or that reads one of its
-            // words with marks surely where English was unsure of that word without them, or
-            // whose marks the ink shows where English's word lacks them. So does one whose
-            // reading accounts for the marks the line's ink shows and English's did not, about as
-            // confidently. Of those, the one that leaves marks of the ink unexplained on the fewest
-            // trial lines wins ("Yakınlastırmayı" leaves the cedilla under its s), then the one
-            // that reads the most trial lines best (one word a model reads badly, a file name's
-            // ending, says little of the language), then the one that reads them most
-            // confidently. The language a function word named leads the others by kAccentLead.
-            auto score = [&](const std::string& l, std::size_t i) -> std::optional<float> {
-                const LineReading* r = readings.get(i, l);
-                if (!r || !readsAsScript(Script::latin, r->text())) return std::nullopt;
-                const bool named = std::find(hinted.begin(), hinted.end(), l) != hinted.end();
-                return r->confidence() + (named ? kAccentLead : 0);
-            };
-            std::map<std::string, int> wins;
-            for (std::size_t i : trial) {
-                std::optional<std::string> top;
-                float topScore = -1;
-                for (const auto& l : tried)
-                    if (const auto sc = score(l, i); sc && *sc > topScore) topScore = *sc, top = l;
-                if (top) ++wins[*top];
-            }
-            std::tuple<int, int, float> bestRank;
-            for (const auto& l : tried) {
-                bool better = false;
-                float sum = 0;
-                for (std::size_t i : trial) {
-                    const std::optional<float> sc = score(l, i);
-                    if (!sc) continue;
-                    sum += *sc;
-                    const LineReading* r = readings.get(i, l);
-                    const LineReading& plain = picks[i].reading;
-                    const LineMarks* ink = marksOf(crop, i);
-                    const bool guessed = picks[i].models == latin->probe;
-                    better = better || r->confidence() > plain.confidence() + kAccentLead ||
-                             (ink && !hasUnreadMarks(*r, *ink, false) &&
-                              r->confidence() >= plain.confidence() - kAccentSlack) ||
-                             readsMarksSurer(plain, *r) ||
-                             (ink && readsInkMarks(plain, *r, *ink, guessed));
-                }
-                const std::tuple<int, int, float> rank{-contradicted(l, trial), wins[l], sum};
-                if (better && (!language || rank > bestRank)) {
-                    bestRank = rank;
-                    language = l;
-                }
-            }
-            if (!language && !hinted.empty()) language = hinted.front();
+                if (const auto sc = score(l, i); sc && *sc > topScore) topScore = *sc, top = l;
+            if (top) ++wins[*top];
         }
-        if (language) {
-            probes.clear();
-            for (std::size_t i : latinLines) probes.push_back({i, *language});
-            readings.fetch(probes);
-            for (std::size_t i : latinLines) {
-                const LineReading* r = readings.get(i, *language);
-                if (!r || !readsAsScript(Script::latin, r->text())) continue;
-                if (r->confidence() >= picks[i].reading.confidence() - kAccentSlack) {
-                    LineReading accented = *r;
-                    if (const LineReading* english = readings.get(i, latin->probe))
-                        keepPlainWords(accented, *english, marksOf(crop, i));
-                    picks[i] = {latin, std::move(accented), *language};
-                } else {
-                    takeAccents(picks[i].reading, *r, marksOf(crop, i),
-                                picks[i].models == latin->probe);
-                }
+        std::tuple<int, int, float> bestRank;
+        for (const auto& l : tried) {
+            bool better = false;
+            float sum = 0;
+            for (std::size_t i : trial) {
+                const std::optional<float> sc = score(l, i);
+                if (!sc) continue;
+                sum += *sc;
+                const LineReading* r = readings.get(i, l);
+                const LineReading& plain = picks[i].reading;
+                const LineMarks* ink = marksOf(crop, i);
+                const bool guessed = picks[i].models == latin->probe;
+                better = better || r->confidence() > plain.confidence() + kAccentLead ||
+                         (ink && !hasUnreadMarks(*r, *ink, false) &&
+                          r->confidence() >= plain.confidence() - kAccentSlack) ||
+                         readsMarksSurer(plain, *r) ||
+                         (ink && readsInkMarks(plain, *r, *ink, guessed));
             }
-            // Where most lines are Latin, a line the Cyrillic or Arabic models won may be
-            // accented Latin that English read too badly to contest it ("hinzufügen" as
-            // "Птхи деп", "yapısı" as Arabic letters and digits): the language reads it too,
-            // and it is chosen again with the Latin lines' lead.
-            if (majority && *majority == family(Script::latin)) {
-                probes.clear();
-                for (std::size_t i = 0; i < lines; ++i)
-                    if (picks[i].valid() && (picks[i].script->script == Script::cyrillic ||
-                                             picks[i].script->script == Script::arabic))
-                        probes.push_back({i, *language});
-                readings.fetch(probes);
-                for (const auto& p : probes) {
-                    Pick again = best(readings, p.line, scripts, plan.latinLanguages, majority,
-                                      alone[p.line], eastAsianWidth);
-                    if (again.valid() && again.script->script == Script::latin)
-                        picks[p.line] = std::move(again);
-                }
+            const std::tuple<int, int, float> rank{-contradicted(l, trial), wins[l], sum};
+            if (better && (!language || rank > bestRank)) {
+                bestRank = rank;
+                language = l;
             }
+        }
+        if (!language && !hinted.empty()) language = hinted.front();
+    }
+    return language;
+}
+
+void LineChoice::readInLanguage(const std::string& language,
+                                const std::vector<std::size_t>& latinLines) {
+    std::vector<LineProbe> probes;
+    for (std::size_t i : latinLines) probes.push_back({i, language});
+    readings.fetch(probes);
+    for (std::size_t i : latinLines) {
+        const LineReading* r = readings.get(i, language);
+        if (!r || !readsAsScript(Script::latin, r->text())) continue;
+        if (r->confidence() >= picks[i].reading.confidence() - kAccentSlack) {
+            LineReading accented = *r;
+            if (const LineReading* english = readings.get(i, latin->probe))
+                keepPlainWords(accented, *english, marksOf(crop, i));
+            picks[i] = {latin, std::move(accented), language};
+        } else {
+            takeAccents(picks[i].reading, *r, marksOf(crop, i), picks[i].models == latin->probe);
         }
     }
-    if (cancellation.cancelled()) return {};
+    // Where most lines are Latin, a line the Cyrillic or Arabic models won may be
+    // accented Latin that English read too badly to contest it ("hinzufügen" as
+    // "Птхи деп", "yapısı" as Arabic letters and digits): the language reads it too,
+    // and it is chosen again with the Latin lines' lead.
+    if (majority && *majority == family(Script::latin)) {
+        probes.clear();
+        for (std::size_t i = 0; i < lines; ++i)
+            if (picks[i].valid() && (picks[i].script->script == Script::cyrillic ||
+                                     picks[i].script->script == Script::arabic))
+                probes.push_back({i, language});
+        readings.fetch(probes);
+        for (const auto& p : probes) {
+            Pick again = best(readings, p.line, scripts, plan.latinLanguages, majority,
+                              alone[p.line], eastAsianWidth);
+            if (again.valid() && again.script->script == Script::latin)
+                picks[p.line] = std::move(again);
+        }
+    }
+}
 
+std::vector<ChosenLine> LineChoice::delivered() {
     std::vector<ChosenLine> out;
     for (std::size_t i = 0; i < lines; ++i) {
         Pick& p = picks[i];
@@ -788,6 +913,15 @@ std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
         out.push_back({std::move(text), p.script->script, p.models, p.reading.confidence()});
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<ChosenLine> chooseLines(LineReader& reader, const CropLines& crop,
+                                    const RecognitionPlan& plan,
+                                    const CancellationToken& cancellation) {
+    if (plan.scripts.empty() || crop.count == 0) return {};
+    return LineChoice(reader, crop, plan, cancellation).run();
 }
 
 Script mainScript(const std::vector<ChosenLine>& lines) {
