@@ -37,6 +37,9 @@ constexpr float kLatinContest = 20;
 // than English's (it reads the accents English cannot).
 constexpr float kAccentSlack = 4;
 
+// Hiragana of a Japanese reading that make a line Japanese where most lines are.
+constexpr int kHiragana = 2;
+
 // A line the crop's edge may have cut that no model reads this well was cut.
 constexpr float kCutLine = 70;
 
@@ -70,6 +73,7 @@ class LineChoice {
         pickLines();
         readMajorityScript();
         keepKoreanLines();
+        keepJapaneseLines();
         readUnsureLatinAlone();
         dropCutLines();
         readContestedLines();
@@ -98,6 +102,9 @@ class LineChoice {
     void readMajorityScript();
     // Where most lines are Korean, the lines the Korean models read with sure Korean words.
     void keepKoreanLines();
+    // Where most lines are Japanese, the lines a Chinese model won that the Japanese one read
+    // with hiragana or as the same characters.
+    void keepJapaneseLines();
     // Where most lines are in a script unlike Latin, its own models alone on unsure Latin lines.
     void readUnsureLatinAlone();
     // Lines the selection's edge cut, left out.
@@ -415,6 +422,27 @@ void LineChoice::keepKoreanLines() {
                 }
             }
         }
+}
+
+void LineChoice::keepJapaneseLines() {
+    // Chinese writes no kana, and the Chinese models read the kana of some fonts as sure
+    // characters of their own ("信頼された認証局" as "信顿立机万认证局" at 85, where the Japanese
+    // model read "信頼された認証選" at 61). Hiragana only: katakana look like parts of Chinese
+    // characters, and the Japanese model reads some Chinese characters as katakana. A line the
+    // Japanese model read as the Chinese one's characters is Japanese too, in its forms
+    // ("新規作成", which the Simplified model reads as "新规作成" more surely).
+    const ScriptModels* japanese = find(scripts, Script::japanese);
+    if (!japanese || !majority || *majority != family(Script::japanese)) return;
+    for (std::size_t i = 0; i < lines; ++i) {
+        if (!picks[i].valid() || !isHan(picks[i].script->script)) continue;
+        const LineReading* r = readings.get(i, japanese->probe);
+        if (!r) continue;
+        const std::string text = r->text();
+        if (hiraganaCount(text) >= kHiragana ||
+            (readsAsScript(Script::hanSimplified, text) &&
+             inSimplified(text) == inSimplified(picks[i].reading.text())))
+            picks[i] = {japanese, *r, japanese->probe};
+    }
 }
 
 void LineChoice::readUnsureLatinAlone() {

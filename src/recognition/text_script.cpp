@@ -174,6 +174,14 @@ HanConversion& toTraditional() {
 
 }  // namespace
 
+int hiraganaCount(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    int n = 0;
+    for (char32_t c : codePoints(text))
+        n += uscript_getScript(static_cast<UChar32>(c), &status) == USCRIPT_HIRAGANA;
+    return n;
+}
+
 int traditionalOnlyCharacters(std::string_view text) { return toSimplified().changed(text); }
 
 int simplifiedOnlyCharacters(std::string_view text) { return toTraditional().changed(text); }

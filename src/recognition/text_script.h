@@ -23,6 +23,9 @@ std::string toUtf8(std::u32string_view text);
 // needs kana, which tell it from Chinese; a Latin reading has no letters of another script.
 bool readsAsScript(Script script, std::string_view text);
 
+// How many hiragana `text` holds.
+int hiraganaCount(std::string_view text);
+
 // How many characters of `text` exist in only one of the two forms of written Chinese: those
 // that Traditional-to-Simplified conversion changes, and those Simplified-to-Traditional
 // conversion changes.
