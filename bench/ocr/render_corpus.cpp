@@ -39,7 +39,7 @@ struct Case {
     QString id;
     QString languages;  // "en", or "en+fr+ru" for a crop that mixes scripts
     QString style;      // ui, terminal, code, prose, mixed
-    QString font;       // sans, serif, mono or a family name
+    QString font;       // sans, serif, mono, or family names joined by commas
     QStringList lines;
 };
 
@@ -76,7 +76,13 @@ bool smallGlyphsHard(const QString& language) {
 
 // Families of each kind per script; the case id picks one.
 QStringList families(const Case& c, std::uint32_t h) {
-    if (c.font != "sans" && c.font != "serif" && c.font != "mono") return {c.font};
+    if (c.font != "sans" && c.font != "serif" && c.font != "mono") {
+        // A family, or families in the order text falls back to them ("NanumGothic, Noto Sans
+        // CJK SC"): a crop in the fonts a desktop of that language sets.
+        QStringList named;
+        for (const QString& f : c.font.split(',')) named << f.trimmed();
+        return named;
+    }
     const QString lang = firstLanguage(c);
     const QString kind = c.font;
     auto cjk = [&](const QString& region) {
