@@ -34,6 +34,11 @@ constexpr double kMarkReach = 0.3;   // of a line's height, taken in above and b
 // Arabic letters have tall ascenders and deep descenders: for the same line height the
 // x-height is smaller than Latin text's, so its lines are read larger.
 constexpr double kArabicScale = 1.3;
+// The crop is scaled for a Latin x-height, which puts a Hangul syllable's full height, the
+// line's, where a Latin line's ascenders and descenders are (about 40 pixels). The Korean model
+// reads the syllables' small strokes better from a larger line (from 1.35 to 1.75 times alike);
+// the Chinese and Japanese models read no better or worse so.
+constexpr double kKoreanScale = 1.5;
 constexpr const char* kEnglish = "eng";
 #ifdef DISABLED_LEGACY_ENGINE
 constexpr ModelTables kModelTables = ModelTables::lstmOnly;
@@ -286,11 +291,12 @@ class TesseractLineReader final : public LineReader {
 
     std::vector<std::optional<LineReading>> read(const std::vector<LineProbe>& probes) override {
         std::vector<std::optional<LineReading>> out(probes.size());
-        // Images of Arabic lines are made before the jobs start: jobs only read.
+        // The larger images of Arabic and Korean lines are made before the jobs start: jobs
+        // only read.
         for (const auto& p : probes)
-            if (p.line < lines_.size() && isArabic(p.models) && !p.piece() &&
-                lines_[p.line].large.pixels.empty())
-                makeLarge(p.line);
+            if (p.line < lines_.size() && largeScale(p.models) > 1 && !p.piece() &&
+                !lines_[p.line].large.count(largeScale(p.models)))
+                makeLarge(p.line, largeScale(p.models));
         // So are the images of pieces of lines.
         std::vector<Line> pieces(probes.size());
         for (std::size_t i = 0; i < probes.size(); ++i)
@@ -305,11 +311,12 @@ class TesseractLineReader final : public LineReader {
                 continue;
             }
             const Line& line = p.piece() ? pieces[i] : lines_[p.line];
-            const bool large = isArabic(p.models) && !p.piece();
-            pool_.submit(p.models, [&, i, large](Api* api, const std::string&) {
+            // Pieces of lines are read at the prepared size: larger, they read no better.
+            const double scale = p.piece() ? 1.0 : largeScale(p.models);
+            pool_.submit(p.models, [&, i, scale](Api* api, const std::string&) {
                 if (api && !cancellation_.cancelled())
-                    out[i] = large ? readLine(*api, line.large, line.largeOffset, kArabicScale)
-                                   : readLine(*api, line.image, line.offset, 1.0);
+                    out[i] = scale > 1 ? readLine(*api, line.large.at(scale), line.offset, scale)
+                                       : readLine(*api, line.image, line.offset, 1.0);
                 latch.done();
             });
         }
@@ -321,17 +328,16 @@ class TesseractLineReader final : public LineReader {
     struct Line {
         PixelRect rect;  // in the prepared crop
         GreyImage image;
-        int offset = 0;   // crop column of the image's column 0, in the prepared crop's scale
-        GreyImage large;  // for the Arabic model
-        int largeOffset = 0;
+        int offset = 0;  // crop column of the image's column 0, in the prepared crop's scale
+        std::map<double, GreyImage> large;  // by scale
     };
 
     // Scaled from the prepared line: measured, that reads Arabic better than preparing the
-    // crop at the larger size (the second smoothing helps its joined letters).
-    void makeLarge(std::size_t index) {
+    // crop at the larger size (the second smoothing helps its joined letters). A line read by
+    // both keeps an image for each scale.
+    void makeLarge(std::size_t index, double scale) {
         Line& line = lines_[index];
-        line.large = scaled(line.image, kArabicScale);
-        line.largeOffset = line.offset;
+        line.large[scale] = scaled(line.image, scale);
     }
 
     // The columns [left, right) of the crop within a line, as an image of its own.
@@ -347,6 +353,12 @@ class TesseractLineReader final : public LineReader {
     }
 
     static bool isArabic(const ModelSet& models) { return models.rfind("ara", 0) == 0; }
+    // The scale a set reads whole lines at, over the prepared crop's.
+    static double largeScale(const ModelSet& models) {
+        if (isArabic(models)) return kArabicScale;
+        if (models.rfind("kor", 0) == 0) return kKoreanScale;
+        return 1.0;
+    }
 
     ModelPool<Api>& pool_;
     const PreparedTextImage& prepared_;
