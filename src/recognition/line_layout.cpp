@@ -127,15 +127,8 @@ double usualBand(const std::vector<Band>& bands) {
     return heights[(heights.size() - 1) / 2];
 }
 
-}  // namespace
-
-std::vector<LineBox> textLines(std::vector<LineBox> boxes, const CropRows& crop,
-                               const std::vector<int>& rowInk) {
-    std::erase_if(boxes, [](const LineBox& b) { return b.width() <= 0 || b.height() <= 0; });
-    std::sort(boxes.begin(), boxes.end(),
-              [](const LineBox& a, const LineBox& b) { return a.top < b.top; });
-
-    // One row of text.
+// Boxes sorted by their tops, those of one row of text united.
+std::vector<LineBox> oneRowEach(const std::vector<LineBox>& boxes) {
     std::vector<LineBox> rows;
     for (const auto& b : boxes) {
         if (!rows.empty()) {
@@ -148,6 +141,18 @@ std::vector<LineBox> textLines(std::vector<LineBox> boxes, const CropRows& crop,
         }
         rows.push_back(b);
     }
+    return rows;
+}
+
+}  // namespace
+
+std::vector<LineBox> textLines(std::vector<LineBox> boxes, const CropRows& crop,
+                               const std::vector<int>& rowInk) {
+    std::erase_if(boxes, [](const LineBox& b) { return b.width() <= 0 || b.height() <= 0; });
+    std::sort(boxes.begin(), boxes.end(),
+              [](const LineBox& a, const LineBox& b) { return a.top < b.top; });
+
+    std::vector<LineBox> rows = oneRowEach(boxes);
 
     // The bands of ink tell the height of a line where the layout analysis took several lines
     // for one box (its tallest box then looks like the only full line).
@@ -221,6 +226,12 @@ std::vector<LineBox> textLines(std::vector<LineBox> boxes, const CropRows& crop,
         }
         out.push_back(l);
     }
+
+    // Boxes of two lines each that overlap by one (the layout analysis makes them of small
+    // Hangul lines) give each line twice when split: such parts are one row.
+    std::sort(out.begin(), out.end(),
+              [](const LineBox& a, const LineBox& b) { return a.top < b.top; });
+    out = oneRowEach(out);
 
     // A band of ink of a line's height that no line covers is a line the layout analysis
     // missed (it happens to short Arabic lines): it is read across the other lines' width.
