@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "recognition/korean_words.h"
 #include "recognition/script_of_reading.h"
 #include "recognition/text_script.h"
 
@@ -12,6 +13,10 @@ namespace {
 // A line whose best word reads worse than this, with at most this many letters, is a speck.
 constexpr float kSpeck = 45;
 constexpr std::size_t kSpeckLetters = 2;
+// Hangul syllables are a word, not a speck, at this part of the crop's East Asian characters'
+// width or more, up to the second.
+constexpr double kSyllableNarrowest = 0.75;
+constexpr double kSyllableWidest = 1.33;
 
 // Columns from the crop's edge within which a lone bar is a window border.
 constexpr int kBorderColumns = 6;
@@ -62,14 +67,17 @@ bool readsAsCutStrokes(const LineReading& r) {
     return all > 0 && beyondAscii && stroke * 4 >= all * 3;
 }
 
-bool isSpeck(const LineReading& r) {
+bool isSpeck(const LineReading& r, double eastAsianWidth) {
     float bestWord = 0;
     std::size_t letters = 0;
     for (const auto& w : r.words) {
         bestWord = std::max(bestWord, w.confidence);
         for (char32_t c : codePoints(w.text)) letters += writingOf(c) != Writing::none;
     }
-    return bestWord < kSpeck && letters <= kSpeckLetters;
+    if (bestWord >= kSpeck || letters > kSpeckLetters) return false;
+    const double syllable = syllableWidth(r);
+    return !(cleanKoreanLine(r) && syllable >= eastAsianWidth * kSyllableNarrowest &&
+             syllable <= eastAsianWidth * kSyllableWidest);
 }
 
 }  // namespace quillet::choice

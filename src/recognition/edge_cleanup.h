@@ -15,6 +15,9 @@ void dropBorders(LineReading& r, int cropWidth);
 // alone is a separator the text itself draws, and stays.
 bool readsAsCutStrokes(const LineReading& r);
 
-bool isSpeck(const LineReading& r);
+// A line whose best word reads worse than kSpeck, with at most kSpeckLetters letters, is a
+// speck; but two clean Hangul syllables about as wide as the crop's East Asian characters (it
+// takes `eastAsianWidth` columns for one; 0 where not known) are a word however unsurely read.
+bool isSpeck(const LineReading& r, double eastAsianWidth = 0);
 
 }  // namespace quillet::choice

@@ -66,6 +66,13 @@ bool hasSureKoreanWord(const LineReading& r) {
     });
 }
 
+bool cleanKoreanLine(const LineReading& r) {
+    int syllables = 0;
+    for (const auto& w : r.words)
+        for (char32_t c : codePoints(w.text)) syllables += writingOf(c) == Writing::hangul;
+    return syllables >= 2 && std::all_of(r.words.begin(), r.words.end(), cleanKorean);
+}
+
 int syllableWidth(const LineReading& r) {
     int columns = 0, syllables = 0;
     for (const auto& w : r.words) {

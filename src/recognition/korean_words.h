@@ -31,6 +31,10 @@ bool sureKorean(const LineReading& r);
 // Whether the reading holds a clean Korean word of two syllables or more, read surely.
 bool hasSureKoreanWord(const LineReading& r);
 
+// Whether a reading is clean Korean words only, of two syllables or more together, however
+// unsurely read.
+bool cleanKoreanLine(const LineReading& r);
+
 // The columns a Hangul syllable takes in the line, from its clean Korean words; 0 without.
 int syllableWidth(const LineReading& r);
 

@@ -100,7 +100,8 @@ class LineChoice {
     // The majority script's models on the lines that lack their reading, and the doubtful lines
     // chosen again with its lead.
     void readMajorityScript();
-    // Where most lines are Korean, the lines the Korean models read with sure Korean words.
+    // The lines the Korean models read with sure Korean words where most lines are Korean or
+    // another East Asian script read nonsense.
     void keepKoreanLines();
     // Where most lines are Japanese, the lines a Chinese model won that the Japanese one read
     // with hiragana or as the same characters.
@@ -242,7 +243,9 @@ void LineChoice::readOtherScripts() {
         if (c && sure(*c, Script::cyrillic)) continue;
         const bool eastAsianLine = !g || (hasEastAsianCharacters(g->text()) &&
                                           !(otherScripts && c && inScript(*c, Script::cyrillic)));
-        if (eastAsianLine) maybeKorean.push_back(i);
+        // The Chinese model reads some small Hangul lines as digits and signs alone ("한국어" as
+        // "0"): the Korean models read those too.
+        if (eastAsianLine || (g && !hasLetters(g->text()))) maybeKorean.push_back(i);
         for (const auto& s : scripts) {
             if (&s == gate || &s == cyrillic || &s == korean) continue;
             if (eastAsian(s.script) ? eastAsianLine : otherScripts) probes.push_back({i, s.probe});
@@ -251,11 +254,12 @@ void LineChoice::readOtherScripts() {
     readings.fetch(probes);
     // The Korean models read last, only the East Asian lines no other East Asian model read
     // surely in its own script: they read Chinese and Japanese lines slowest of all sets, and
-    // a line another East Asian model reads surely is no Korean one.
+    // a line another East Asian model reads surely is no Korean one (a sure reading without
+    // letters says nothing of the line's script).
     auto settledEastAsian = [&](std::size_t i) {
         return std::any_of(scripts.begin(), scripts.end(), [&](const auto& s) {
             const LineReading* r = eastAsian(s.script) ? readings.get(i, s.probe) : nullptr;
-            return r && sure(*r, s.script);
+            return r && sure(*r, s.script) && hasLetters(r->text());
         });
     };
     probes.clear();
@@ -408,20 +412,33 @@ void LineChoice::keepKoreanLines() {
     // So is a line another script unlike Latin won that the Korean models, with English or alone,
     // read so, or read as clean Korean words only, fairly surely (see sureKorean): at 10-11 px
     // they read few words surely, and the other scripts' models read Korean lines as nonsense.
-    if (mostlyKorean)
-        for (std::size_t i = 0; i < lines; ++i) {
-            if (!picks[i].valid() || picks[i].script == korean ||
-                !(doubtful[i] || unlikeLatin(picks[i].script->script)))
-                continue;
-            for (const ModelSet& m : {korean->probe, ownModel(korean->probe)}) {
-                const LineReading* r = readings.get(i, m);
-                if (r && inScript(*r, Script::korean) &&
-                    (hasSureKoreanWord(*r) || sureKorean(*r))) {
-                    picks[i] = {korean, *r, m};
-                    break;
-                }
+    // Where that script's reading is unsure too and the East Asian gate read the line mostly as
+    // East Asian characters, the Korean models' clean Korean words win however unsurely read:
+    // at 10-14 px they read some syllables unsurely ("편집" at 34) where the Japanese or Arabic
+    // model reads them as kana or letters of nonsense ("にに" at 79, "إل" at 74). Whatever most
+    // lines are, a line another East Asian script won without a word of East Asian characters
+    // read surely is Korean where the Korean models read a sure Korean word in it: the Chinese
+    // and Japanese models read Korean lines with Latin words as unsure nonsense beside the Latin
+    // word ("Firefox로 보내기" as "Firefox噁 旦山|"), and such nonsense may make most lines.
+    if (!korean) return;
+    for (std::size_t i = 0; i < lines; ++i) {
+        if (!picks[i].valid() || picks[i].script == korean) continue;
+        const Script won = picks[i].script->script;
+        const bool eastAsianNonsense = eastAsian(won) && !hasSureEastAsianWord(picks[i].reading);
+        if (!(mostlyKorean && (doubtful[i] || unlikeLatin(won))) && !eastAsianNonsense) continue;
+        const LineReading* g = gate ? readings.get(i, gate->probe) : nullptr;
+        const bool unsureOther = unlikeLatin(won) && picks[i].reading.confidence() < kSureLine &&
+                                 g && mostlyEastAsian(g->text());
+        for (const ModelSet& m : {korean->probe, ownModel(korean->probe)}) {
+            const LineReading* r = readings.get(i, m);
+            if (r && inScript(*r, Script::korean) &&
+                (hasSureKoreanWord(*r) ||
+                 (mostlyKorean && (sureKorean(*r) || (unsureOther && cleanKoreanLine(*r)))))) {
+                picks[i] = {korean, *r, m};
+                break;
             }
         }
+    }
 }
 
 void LineChoice::keepJapaneseLines() {
@@ -935,7 +952,7 @@ std::vector<ChosenLine> LineChoice::delivered() {
         dropBorders(p.reading, crop.width);
         for (auto& w : p.reading.words) w.text = withSmallEnding(w.text);
         if (const LineMarks* ink = marksOf(crop, i)) undottedEndings(p.reading, *ink);
-        if (p.reading.words.empty() || isSpeck(p.reading)) continue;
+        if (p.reading.words.empty() || isSpeck(p.reading, eastAsianWidth)) continue;
         std::string text = p.reading.text();
         if (text.empty()) continue;
         out.push_back({std::move(text), p.script->script, p.models, p.reading.confidence()});

@@ -87,6 +87,14 @@ bool ownWord(const WordReading& w, Script script) {
     return readsAsScript(script, w.text) && !looksLatin(w.text);
 }
 
+bool hasSureEastAsianWord(const LineReading& r) {
+    return std::any_of(r.words.begin(), r.words.end(), [](const WordReading& w) {
+        const std::u32string cps = codePoints(w.text);
+        return cps.size() >= 2 && w.confidence >= kLatinWordSure &&
+               std::all_of(cps.begin(), cps.end(), eastAsianCharacter);
+    });
+}
+
 bool latinAround(const LineReading& r, Script script) {
     if (!unlikeLatin(script)) return false;
     bool sure = false;

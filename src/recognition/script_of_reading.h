@@ -62,6 +62,10 @@ bool unlikeLatin(Script s);
 // A word in the line's own script for sure: no Latin look-alike, no digits inside.
 bool ownWord(const WordReading& w, Script script);
 
+// Whether the reading holds a word of two East Asian characters or more (Chinese characters, kana
+// or Hangul) alone, read surely.
+bool hasSureEastAsianWord(const LineReading& r);
+
 // A line of Latin words around a sure word of the script (a file name, a product, a verb):
 // besides the script's letters it has only Latin ones. Not in Cyrillic, whose models read an
 // accented Latin word as a sure Cyrillic one ("Modèle" as "Модёе").
