@@ -36,8 +36,9 @@ constexpr double kMarkReach = 0.3;   // of a line's height, taken in above and b
 constexpr double kArabicScale = 1.3;
 // The crop is scaled for a Latin x-height, which puts a Hangul syllable's full height, the
 // line's, where a Latin line's ascenders and descenders are (about 40 pixels). The Korean model
-// reads the syllables' small strokes better from a larger line (from 1.35 to 1.75 times alike);
-// the Chinese and Japanese models read no better or worse so.
+// reads the syllables' small strokes better from a larger line (from 1.35 to 1.75 times alike).
+// Read 1.25 times larger, the Chinese models read their own lines worse at 10 px, and the
+// Japanese model its own at all sizes.
 constexpr double kKoreanScale = 1.5;
 constexpr const char* kEnglish = "eng";
 #ifdef DISABLED_LEGACY_ENGINE
