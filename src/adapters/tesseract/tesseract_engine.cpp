@@ -38,9 +38,12 @@ constexpr double kArabicScale = 1.3;
 // line's, where a Latin line's ascenders and descenders are (about 40 pixels). The Korean model
 // reads the syllables' small strokes better from a larger line (from 1.35 to 1.75 times alike).
 // Read 1.25 times larger, the Chinese models read their own lines worse at 10 px, and the
-// Japanese model its own at all sizes.
+// Japanese model its own at all sizes. Only the Korean model alone reads the larger line: with
+// English beside it, it reads Latin words there as Hangul ("PDF로" as "미가로") and surer Latin
+// junk in Chinese and Japanese lines.
 constexpr double kKoreanScale = 1.5;
 constexpr const char* kEnglish = "eng";
+constexpr const char* kKorean = "kor";
 #ifdef DISABLED_LEGACY_ENGINE
 constexpr ModelTables kModelTables = ModelTables::lstmOnly;
 #else
@@ -357,7 +360,7 @@ class TesseractLineReader final : public LineReader {
     // The scale a set reads whole lines at, over the prepared crop's.
     static double largeScale(const ModelSet& models) {
         if (isArabic(models)) return kArabicScale;
-        if (models.rfind("kor", 0) == 0) return kKoreanScale;
+        if (models == kKorean) return kKoreanScale;
         return 1.0;
     }
 
