@@ -15,6 +15,9 @@ struct WordReading {
     // Horizontal extent in the crop's columns, to tell where a word sits.
     int left = 0;
     int right = 0;  // exclusive
+    // The confidence of each of the text's characters (code points), 0..100, where the reader
+    // tells them; empty where it does not.
+    std::vector<float> characters = {};
     friend bool operator==(const WordReading&, const WordReading&) = default;
 };
 

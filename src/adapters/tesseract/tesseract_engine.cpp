@@ -22,6 +22,7 @@
 #include "recognition/line_choice.h"
 #include "recognition/line_layout.h"
 #include "recognition/model_pool.h"
+#include "recognition/text_script.h"
 
 namespace quillet {
 
@@ -84,6 +85,26 @@ std::string quotesAsDrawn(const tesseract::ResultIterator& word, const std::stri
     return read == text ? drawn : text;
 }
 
+// The confidence of each character of the word, one per code point: a symbol of several code
+// points gives each its confidence. Empty where the symbols do not spell the word's text.
+std::vector<float> characterConfidences(const tesseract::ResultIterator& word,
+                                        const std::string& text) {
+    tesseract::ResultIterator it(word);
+    std::string read;
+    std::vector<float> confidences;
+    do {
+        std::unique_ptr<char[]> symbol(it.GetUTF8Text(tesseract::RIL_SYMBOL));
+        if (!symbol) continue;
+        read += symbol.get();
+        const float confidence = it.Confidence(tesseract::RIL_SYMBOL);
+        for (const char* c = symbol.get(); *c; ++c)
+            if ((static_cast<unsigned char>(*c) & 0xC0) != 0x80) confidences.push_back(confidence);
+    } while (!it.IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL) &&
+             it.Next(tesseract::RIL_SYMBOL));
+    if (read != text) confidences.clear();
+    return confidences;
+}
+
 // The line's words with their confidences and columns (in `image`, shifted by `offset` and
 // divided by `scale` back to the crop's columns).
 LineReading readLineAs(Api& api, tesseract::PageSegMode mode, const GreyImage& image, int offset,
@@ -110,11 +131,13 @@ LineReading readLineAs(Api& api, tesseract::PageSegMode mode, const GreyImage& i
                 w.confidence = it->Confidence(tesseract::RIL_WORD);
                 w.left = static_cast<int>(left / scale) + offset;
                 w.right = static_cast<int>(right / scale) + offset;
+                w.characters = characterConfidences(*it, w.text);
                 const std::size_t found = line.find(w.text, at);
                 const bool joined =
                     found != std::string::npos && found == at && !reading.words.empty() && at > 0;
                 if (found != std::string::npos) at = found + w.text.size();
                 w.text = quotesAsDrawn(*it, w.text, image);
+                if (codePoints(w.text).size() != w.characters.size()) w.characters.clear();
                 if (joined) {
                     // One word of both, as confident as its characters on average.
                     WordReading& last = reading.words.back();
@@ -122,6 +145,11 @@ LineReading readLineAs(Api& api, tesseract::PageSegMode mode, const GreyImage& i
                     const auto b = static_cast<float>(w.text.size());
                     last.confidence = (last.confidence * a + w.confidence * b) / (a + b);
                     last.text += w.text;
+                    if (last.characters.empty() || w.characters.empty())
+                        last.characters.clear();
+                    else
+                        last.characters.insert(last.characters.end(), w.characters.begin(),
+                                               w.characters.end());
                     last.left = std::min(last.left, w.left);
                     last.right = std::max(last.right, w.right);
                     continue;
