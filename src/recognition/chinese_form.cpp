@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "recognition/script_of_reading.h"
 #include "recognition/text_script.h"
@@ -22,6 +24,62 @@ bool ellipsisAlone(const std::string& read, const std::string& misread) {
         return false;
     const std::u32string text = r.substr(0, r.size() - 1);
     return inSimplified(toUtf8(text)) == inSimplified(toUtf8(m.substr(0, text.size())));
+}
+
+// How many misread characters one character read in each model's own form weighs.
+constexpr float kFormPairWeight = 3;
+// A line's lead this small says nothing: the confidences of characters both read surely differ
+// by fractions of a point either way.
+constexpr float kLeadNoise = 2;
+
+struct ReadCharacter {
+    std::u32string simplified;  // the character in Simplified form: what the two readings share
+    char32_t read;
+    float confidence;
+};
+
+// The reading's Chinese characters with their confidences; nothing where a word of them lacks
+// its characters' confidences.
+std::optional<std::vector<ReadCharacter>> hanCharacters(const LineReading& reading) {
+    std::vector<ReadCharacter> out;
+    for (const auto& w : reading.words) {
+        const std::u32string cps = codePoints(w.text);
+        bool han = false;
+        for (std::size_t i = 0; i < cps.size(); ++i) {
+            if (writingOf(cps[i]) != Writing::han) continue;
+            han = true;
+            if (w.characters.size() != cps.size()) break;
+            const std::u32string one(1, cps[i]);
+            out.push_back({codePoints(inSimplified(toUtf8(one))), cps[i], w.characters[i]});
+        }
+        if (han && w.characters.size() != cps.size()) return std::nullopt;
+    }
+    return out;
+}
+
+// The pairs of indices of `a` and `b` whose characters are the same up to their form, in
+// order, as many as can be (the longest common subsequence).
+std::vector<std::pair<std::size_t, std::size_t>> matched(const std::vector<ReadCharacter>& a,
+                                                         const std::vector<ReadCharacter>& b) {
+    const std::size_t n = a.size(), m = b.size();
+    // longest[i][j]: the longest common subsequence of a[i..] and b[j..].
+    std::vector<std::vector<int>> longest(n + 1, std::vector<int>(m + 1, 0));
+    for (std::size_t i = n; i-- > 0;)
+        for (std::size_t j = m; j-- > 0;)
+            longest[i][j] = a[i].simplified == b[j].simplified
+                                ? longest[i + 1][j + 1] + 1
+                                : std::max(longest[i + 1][j], longest[i][j + 1]);
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    for (std::size_t i = 0, j = 0; i < n && j < m;) {
+        if (a[i].simplified == b[j].simplified) {
+            pairs.emplace_back(i++, j++);
+        } else if (longest[i + 1][j] >= longest[i][j + 1]) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    return pairs;
 }
 
 }  // namespace
@@ -78,6 +136,32 @@ float formLead(const LineReading& simplified, const LineReading& traditional) {
                 lead += (s.confidence - t.confidence) * static_cast<float>(length);
     }
     return lead;
+}
+
+std::optional<float> characterFormLead(const LineReading& simplified,
+                                       const LineReading& traditional) {
+    const auto s = hanCharacters(simplified), t = hanCharacters(traditional);
+    if (!s || !t) return std::nullopt;
+    float lead = 0;
+    auto compare = [&](std::size_t i, std::size_t j, float weight) {
+        if ((*s)[i].read != (*t)[j].read)
+            lead += ((*s)[i].confidence - (*t)[j].confidence) * weight;
+    };
+    const auto pairs = matched(*s, *t);
+    // The characters between two matched ones (or the line's ends), read as different
+    // characters where both readings have as many there.
+    std::size_t i = 0, j = 0;
+    for (std::size_t k = 0; k <= pairs.size(); ++k) {
+        const std::size_t endS = k < pairs.size() ? pairs[k].first : s->size();
+        const std::size_t endT = k < pairs.size() ? pairs[k].second : t->size();
+        if (endS - i == endT - j)
+            for (; i < endS; ++i, ++j) compare(i, j, 1);
+        if (k == pairs.size()) break;
+        compare(pairs[k].first, pairs[k].second, kFormPairWeight);
+        i = endS + 1;
+        j = endT + 1;
+    }
+    return std::abs(lead) > kLeadNoise ? lead : 0;
 }
 
 }  // namespace quillet::choice

@@ -1,7 +1,8 @@
 #pragma once
 // The form of Chinese (Simplified or Traditional): how much surer one model reads a line's
-// Chinese words than the other, and the words and ellipses the chosen form's reading takes from
-// the other form's.
+// Chinese characters and words than the other, and the words and ellipses the chosen form's reading
+// takes from the other form's.
+#include <optional>
 #include <string>
 
 #include "recognition/line_reader.h"
@@ -26,5 +27,43 @@ void takeEllipses(LineReading& reading, const LineReading& other);
 // of both forms) say nothing of the form, a word one model read as Latin is that model's
 // failure, not the form's, and so is an ellipsis the Traditional model misread.
 float formLead(const LineReading& simplified, const LineReading& traditional);
+
+// How much surer the Simplified model reads the line's Chinese characters than the Traditional
+// one (negative: less sure), from the confidences of the characters the two read differently;
+// nothing where a reading of Chinese characters lacks its characters' confidences.
+//
+// The Chinese characters of the two readings are matched up to their form, in reading order.
+// A character each read in its own form (Simplified "设", Traditional "設") weighs most: both
+// models read such characters nearly surely, and which of them is the surer is what tells the
+// form. A character between two matched ones that the two read as different characters
+// (the Simplified model reads a Traditional "夾" as "来") counts once: the model reading the
+// other form misreads characters it does not know less surely, but small and blurred characters
+// lower both. Characters only one reading has (an ellipsis read as a character, a word the
+// other read as Latin) say nothing, and so does a lead of a point or two over the line.
+std::optional<float> characterFormLead(const LineReading& simplified,
+                                       const LineReading& traditional);
+
+// The lines' leads of the Simplified form over the Traditional one (negative: the other way),
+// and the form they favour: the one more lines favour, else the one their sum favours.
+class FormVotes {
+  public:
+    enum Form { none, simplified, traditional };
+    void add(float lead) {
+        simplifiedLines_ += lead > 0;
+        traditionalLines_ += lead < 0;
+        lead_ += lead;
+    }
+    Form favoured() const {
+        if (simplifiedLines_ != traditionalLines_)
+            return simplifiedLines_ > traditionalLines_ ? simplified : traditional;
+        if (lead_ != 0) return lead_ > 0 ? simplified : traditional;
+        return none;
+    }
+
+  private:
+    int simplifiedLines_ = 0;
+    int traditionalLines_ = 0;
+    float lead_ = 0;
+};
 
 }  // namespace quillet::choice

@@ -560,9 +560,10 @@ void LineChoice::chooseChineseForm() {
     // The form of Chinese, for all Chinese lines together. Each model reads the other form's
     // text in its own characters where it knows a look-alike, so its own form in its reading
     // says little; a character of the other form in its reading says the text is in that form.
-    // Without such characters, the form that more lines read more surely where the two read
-    // different characters wins (see formLead), then the one that reads those more surely over
-    // all lines; nothing telling, Simplified.
+    // Without such characters, the lines vote by the confidences of the characters the two read
+    // differently (see characterFormLead), then by those of the words they read differently
+    // (see formLead): the form more lines favour, then the one their leads favour over all
+    // lines; nothing telling, Simplified.
     const ScriptModels* simplified = find(scripts, Script::hanSimplified);
     const ScriptModels* traditional = find(scripts, Script::hanTraditional);
     if (simplified && traditional) {
@@ -573,29 +574,27 @@ void LineChoice::chooseChineseForm() {
             probes.push_back({i, traditional->probe});
         }
         readings.fetch(probes);
-        int simplifiedSeen = 0, traditionalSeen = 0, simplifiedLines = 0, traditionalLines = 0;
-        float lead = 0;
+        int simplifiedSeen = 0, traditionalSeen = 0;
+        FormVotes byCharacters, byWords;
         for (std::size_t k = 0; k + 1 < probes.size(); k += 2) {
             const LineReading* s = readings.get(probes[k].line, simplified->probe);
             const LineReading* t = readings.get(probes[k].line, traditional->probe);
             if (!s || !t) continue;
             traditionalSeen += traditionalOnlyCharacters(s->text());
             simplifiedSeen += simplifiedOnlyCharacters(t->text());
-            // A line votes by the words the two models read differently, not by Latin words
-            // or words one of them read as Latin.
-            const float line = formLead(*s, *t);
-            simplifiedLines += line > 0;
-            traditionalLines += line < 0;
-            lead += line;
+            // A line votes by what the two models read differently, not by Latin words or
+            // words one of them read as Latin.
+            byCharacters.add(characterFormLead(*s, *t).value_or(0));
+            byWords.add(formLead(*s, *t));
         }
         // Where nothing tells, Simplified, the form most readers use.
         bool useTraditional = false;
         if (simplifiedSeen != traditionalSeen)
             useTraditional = traditionalSeen > simplifiedSeen;
-        else if (simplifiedLines != traditionalLines)
-            useTraditional = traditionalLines > simplifiedLines;
-        else if (lead != 0)
-            useTraditional = lead < 0;
+        else if (byCharacters.favoured() != FormVotes::none)
+            useTraditional = byCharacters.favoured() == FormVotes::traditional;
+        else
+            useTraditional = byWords.favoured() == FormVotes::traditional;
         const ScriptModels* form = useTraditional ? traditional : simplified;
         // A line read by a model alone is read by the form's model alone.
         probes.clear();

@@ -9,13 +9,15 @@
 #include <set>
 #include <sstream>
 #include <tuple>
+#include <vector>
 
 namespace quillet {
 namespace {
 
 // One word per space-separated piece, each with the line's confidence unless it names its own
 // ("TAR@93"), laid out left to right from column 2 (or `left`), 10 columns a character unless the
-// word names its own columns a character after its confidence ("RE@82/20").
+// word names its own columns a character after its confidence ("RE@82/20"), and with the
+// confidence of each character where it lists them last ("设置@93{99.5,97}").
 LineReading reading(const std::string& text, float confidence, int left = 2) {
     LineReading r;
     std::istringstream words(text);
@@ -24,6 +26,14 @@ LineReading reading(const std::string& text, float confidence, int left = 2) {
     while (words >> word) {
         float c = confidence;
         int columns = 10;
+        std::vector<float> characterSureness;
+        if (const auto brace = word.find('{', word.find('@'));
+            word.find('@') != std::string::npos && brace != std::string::npos) {
+            std::istringstream list(word.substr(brace + 1));
+            std::string one;
+            while (std::getline(list, one, ',')) characterSureness.push_back(std::stof(one));
+            word.resize(brace);
+        }
         if (const auto at = word.find('@'); at != std::string::npos) {
             const std::string sureness = word.substr(at + 1);
             c = std::stof(sureness);
@@ -34,7 +44,7 @@ LineReading reading(const std::string& text, float confidence, int left = 2) {
         int characters = 0;
         for (unsigned char b : word) characters += (b & 0xC0) != 0x80;
         const int width = columns * characters;
-        r.words.push_back({word, c, x, x + width});
+        r.words.push_back({word, c, x, x + width, characterSureness});
         x += width + 10;
     }
     return r;
@@ -232,6 +242,45 @@ TEST(LineChoiceTest, ChoosesEachLinesScriptFormAndLanguage) {
           {4, "chi_sim+eng", "结束", 96.3},
           {4, "chi_tra+eng", "結束", 96.9}},
          {"檔案", "編輯", "檢視", "另存新檔…", "結束"}},
+        {"no telling character: the lines vote by the confidences of the characters the two read "
+         "differently, in their own forms or as other characters; a line within noise says "
+         "nothing (Traditional text the Simplified model reads surer by words)",
+         5,
+         {{0, "eng", "x", 20},
+          {0, "chi_sim+eng", "试算表和范本@68.5{98.9,99.0,99.0,97.4,89.3,99.5}", 0},
+          {0, "chi_tra+eng", "試算表範本@94.7{99.6,99.6,99.6,98.8,99.5}", 0},
+          {1, "eng", "x", 20},
+          {1, "chi_sim+eng", "重新命名资料来@93.6{99.4,99.5,99.5,99.5,99.5,99.5,96.6}", 0},
+          {1, "chi_tra+eng", "重新命名資料夾@93.9{99.6,99.5,99.5,99.4,99.5,98.6,99.0}", 0},
+          {2, "eng", "x", 20},
+          {2, "chi_sim+eng", "移至资源回收简@93.5{98.8,98.8,99.5,99.5,99.5,99.0,98.8}", 0},
+          {2, "chi_tra+eng", "移至資源回收筒@91.3{98.9,99.6,99.6,99.5,98.8,99.0,95.9}", 0},
+          {3, "eng", "x", 20},
+          {3, "chi_sim+eng", "清理资源回收简@94.8{99.5,99.6,99.5,99.5,99.5,99.0,98.6}", 0},
+          {3, "chi_tra+eng", "清理資源回收筒@92.7{99.2,99.5,99.6,99.6,98.6,98.9,97.8}", 0},
+          {4, "eng", "x", 20},
+          {4, "chi_sim+eng", "内容@92.8{99.0,98.9}", 0},
+          {4, "chi_tra+eng", "內容@93.1{99.0,99.0}", 0}},
+         {"試算表範本", "重新命名資料夾", "移至資源回收筒", "清理資源回收筒", "內容"}},
+        {"no telling character: the lines vote by the confidences of the characters the two read "
+         "differently (Simplified text the Traditional model reads surer by words)",
+         5,
+         {{0, "eng", "x", 20},
+          {0, "chi_sim+eng", "证书无效@92.0{99.0,98.5,99.0,99.0} 已过期@96.7{99.5,99.6,99.5}", 0},
+          {0, "chi_tra+eng", "證書無效已過期@81.3{99.4,95.5,98.3,95.5,97.3,99.6,99.5}", 0},
+          {1, "eng", "x", 20},
+          {1, "chi_sim+eng", "显示详细信息@83.9{99.3,99.6,99.5,99.5,94.2,99.5}", 0},
+          {1, "chi_tra+eng", "是示詳細信息@86.1{95.2,98.0,99.3,99.4,99.5,98.2}", 0},
+          {2, "eng", "x", 20},
+          {2, "chi_sim+eng", "受信任的售发机构@49.6{97.1,88.9,96.5,99.0,85.0,60.9,99.0,98.7}", 0},
+          {2, "chi_tra+eng", "受信任的領發機構@70.1{99.5,98.8,98.6,99.0,86.7,96.6,95.2,92.1}", 0},
+          {3, "eng", "x", 20},
+          {3, "chi_sim+eng", "注销访问权限@64.2{90.2,85.5,99.5,99.5,99.6,99.4}", 0},
+          {3, "chi_tra+eng", "注銷訪問權限@56.3{81.1,77.0,96.3,96.6,99.4,99.3}", 0},
+          {4, "eng", "x", 20},
+          {4, "chi_sim+eng", "尚未保存更改@77.1{97.6,98.8,93.6,99.5,99.0,98.8}", 0},
+          {4, "chi_tra+eng", "尚未保存更改@92.3{98.3,99.0,99.4,99.6,98.9,99.0}", 0}},
+         {"证书无效已过期", "显示详细信息", "受信任的售发机构", "注销访问权限", "尚未保存更改"}},
         {"the form: words one model read as Latin and words read alike say nothing; a line the "
          "form's model does not read in Chinese gets the other's reading in the form's characters",
          2,
