@@ -262,6 +262,20 @@ TEST(LineChoiceTest, ChoosesEachLinesScriptFormAndLanguage) {
           {4, "chi_sim+eng", "内容@92.8{99.0,98.9}", 0},
           {4, "chi_tra+eng", "內容@93.1{99.0,99.0}", 0}},
          {"試算表範本", "重新命名資料夾", "移至資源回收筒", "清理資源回收筒", "內容"}},
+        {"no telling character: lines whose characters the two read within a point or two of "
+         "each other say nothing, and one whose differing character one reads clearly surer "
+         "tells the form",
+         3,
+         {{0, "eng", "x", 20},
+          {0, "chi_sim+eng", "内存不足@92.0{99.0,98.9,99.0,99.0}", 0},
+          {0, "chi_tra+eng", "內存不足@94.0{99.2,99.0,99.0,99.0}", 0},
+          {1, "eng", "x", 20},
+          {1, "chi_sim+eng", "页面设置@93.0{99.0,98.8,99.4,99.3}", 0},
+          {1, "chi_tra+eng", "頁面設置@95.0{99.0,99.0,99.6,99.6}", 0},
+          {2, "eng", "x", 20},
+          {2, "chi_sim+eng", "最近使用的文档@94.6{99.0,99.0,98.7,99.3,99.6,99.5,99.5}", 0},
+          {2, "chi_tra+eng", "最近使用的文檔@93.3{99.0,98.9,99.0,99.6,99.6,99.0,98.2}", 0}},
+         {"内存不足", "页面设置", "最近使用的文档"}},
         {"no telling character: the lines vote by the confidences of the characters the two read "
          "differently (Simplified text the Traditional model reads surer by words)",
          5,
