@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <unicode/uchar.h>
+
 #include "recognition/latin_language_hint.h"
 #include "recognition/script_of_reading.h"
 #include "recognition/text_script.h"
@@ -19,6 +21,31 @@ constexpr float kInkAccentSure = 50;
 // A word of unaccented letters the plain reading reads this much surer than the accented model
 // reads other letters there stays as the plain reading has it.
 constexpr float kPlainWordLead = 5;
+
+// A line's own language must read it this much more surely than the crop's language, and by
+// kClearLanguageLead where the crop language's reading is about as sure as English's (it is
+// taken then, and the two languages may only differ in a mark the ink cannot tell).
+constexpr float kOwnLanguageLead = 3;
+constexpr float kClearLanguageLead = 10;
+
+// Whether the reading has a word read surely with a letter `language` does not write, at the
+// place of a word `other` reads otherwise and less surely.
+bool readsForeignLetter(const LineReading& reading, const LineReading& other,
+                        const std::string& language) {
+    for (const auto& w : reading.words) {
+        if (w.confidence < kSureWord) continue;
+        const std::u32string letters = codePoints(w.text);
+        const bool foreign = std::any_of(letters.begin(), letters.end(), [&](char32_t c) {
+            const auto small = static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+            return small >= 0x80 && u_isalpha(static_cast<UChar32>(small)) &&
+                   latinModelsWriting(small, {language}).empty();
+        });
+        if (!foreign) continue;
+        for (const auto& o : other.words)
+            if (samePlace(w, o) && o.text != w.text && o.confidence < w.confidence) return true;
+    }
+    return false;
+}
 
 // Takes the accented model's spelling of words it reads as the same letters as the chosen
 // reading, marks aside ("página" for "pagina"), fairly surely: the line as a whole stays with
@@ -222,6 +249,49 @@ bool readsAsAccentedLatin(const Readings& readings, const CropLines& crop,
                return r && sure(*r, Script::latin) && withoutMarks(r->text()) != r->text() &&
                       !leavesInkUnexplained(*r, *ink);
            });
+}
+
+std::vector<std::string> namedByLine(const Readings& readings, std::size_t line,
+                                     const ModelSet& english,
+                                     const std::vector<std::string>& languages) {
+    const LineReading* r = readings.get(line, english);
+    return r ? leadingLatinModels(r->text(), languages).models : std::vector<std::string>{};
+}
+
+bool readsOwnLanguage(const Readings& readings, const CropLines& crop, std::size_t line,
+                      const std::string& own, const std::string& language, const ModelSet& english,
+                      const std::vector<std::string>& named) {
+    const LineReading* r = readings.get(line, own);
+    const LineReading* c = readings.get(line, language);
+    if (!r || !readsAsScript(Script::latin, r->text())) return false;
+    if (!c || !readsAsScript(Script::latin, c->text())) return true;
+    const LineMarks* ink = marksOf(crop, line);
+    const bool ownUnexplained = ink && leavesInkUnexplained(*r, *ink);
+    const bool cropUnexplained = ink && leavesInkUnexplained(*c, *ink);
+    if (ownUnexplained && !cropUnexplained) return false;
+    const LineReading* e = readings.get(line, english);
+    const float plain = e ? e->confidence() : 0;
+    if (cropUnexplained && !ownUnexplained) return r->confidence() >= plain - kAccentSlack;
+    auto lead = [&](const std::string& l) {
+        return std::find(named.begin(), named.end(), l) != named.end() ? kAccentLead : 0;
+    };
+    const float ahead = r->confidence() + lead(own) - c->confidence() - lead(language);
+    const bool cropTaken = c->confidence() >= plain - kAccentSlack;
+    return readsForeignLetter(*r, *c, language) && r->confidence() >= plain &&
+           ahead >= (cropTaken ? kClearLanguageLead : kOwnLanguageLead);
+}
+
+std::optional<std::string> ownLanguage(const Readings& readings, const CropLines& crop,
+                                       std::size_t line, const std::vector<std::string>& languages,
+                                       const std::string& language, const ModelSet& english) {
+    const std::vector<std::string> named = namedByLine(readings, line, english, languages);
+    std::optional<std::string> surest;
+    for (const auto& l : languages)
+        if (l != language && readsOwnLanguage(readings, crop, line, l, language, english, named) &&
+            (!surest ||
+             readings.get(line, l)->confidence() > readings.get(line, *surest)->confidence()))
+            surest = l;
+    return surest;
 }
 
 }  // namespace quillet::choice

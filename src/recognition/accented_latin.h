@@ -1,6 +1,7 @@
 #pragma once
 // Accented Latin: which accented models read which Latin lines, and the words an accented
 // reading and English's plain one keep of each other, by their marks and the marks the ink shows.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ constexpr int kTellingHits = 2;
 // Without function words, an accented model must read the most doubtful Latin line this much
 // better than English to be tried on every Latin line.
 constexpr float kAccentLead = 3;
+
+// An accented model's reading of a Latin line is kept unless it is this much less confident
+// than English's (it reads the accents English cannot).
+constexpr float kAccentSlack = 4;
 
 // The least sure Latin lines, at most this many, whose ink shows marks their reading lacks are
 // the accented models' trial: one line alone often holds no mark that tells the languages apart.
@@ -90,5 +95,27 @@ AccentedFirst accentedFirst(const Readings& readings, const CropLines& crop,
 // and a mark wherever its ink shows one.
 bool readsAsAccentedLatin(const Readings& readings, const CropLines& crop,
                           const std::vector<std::string>& languages, std::size_t line);
+
+// The languages of `languages` whose function words the line's English reading holds.
+std::vector<std::string> namedByLine(const Readings& readings, std::size_t line,
+                                     const ModelSet& english,
+                                     const std::vector<std::string>& languages);
+
+// Whether language `own` reads line `line` in its own language rather than in the crop's
+// `language`: its reading accounts for the marks of the ink where the crop language's reading
+// leaves some unexplained, reading about as surely as English; or it reads surely a word with a
+// letter the crop's language does not write, where that language reads another word less surely,
+// and reads the line at least as surely as English and more surely than the crop's language (by
+// far, where that one's reading is about as sure as English's). A language the line's function
+// words name leads by kAccentLead.
+bool readsOwnLanguage(const Readings& readings, const CropLines& crop, std::size_t line,
+                      const std::string& own, const std::string& language, const ModelSet& english,
+                      const std::vector<std::string>& named);
+
+// The surest of `languages` that reads line `line` in its own language against the crop's
+// `language` (see readsOwnLanguage); nothing where none does.
+std::optional<std::string> ownLanguage(const Readings& readings, const CropLines& crop,
+                                       std::size_t line, const std::vector<std::string>& languages,
+                                       const std::string& language, const ModelSet& english);
 
 }  // namespace quillet::choice

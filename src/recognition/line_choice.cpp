@@ -33,10 +33,6 @@ constexpr float kLikelyLatin = 60;
 // contested.
 constexpr float kLatinContest = 20;
 
-// An accented model's reading of a Latin line is kept unless it is this much less confident
-// than English's (it reads the accents English cannot).
-constexpr float kAccentSlack = 4;
-
 // Hiragana of a Japanese reading that make a line Japanese where most lines are.
 constexpr int kHiragana = 2;
 
@@ -126,9 +122,16 @@ class LineChoice {
     void chooseLatinLanguage();
     // The language that chooseLatinLanguage reads the Latin lines (`latinLines`, filled in) in.
     std::optional<std::string> latinLanguage(std::vector<std::size_t>& latinLines);
-    // The Latin lines read in `language`, its reading taken where about as sure as the pick, else
-    // its accents; where most lines are Latin, the lines Cyrillic or Arabic won are read in it too.
-    void readInLanguage(const std::string& language, const std::vector<std::size_t>& latinLines);
+    // The language each Latin line is read in: its own where its readings name one against the
+    // crop's `language` (see ownLanguage), else the crop's.
+    std::map<std::size_t, std::string> lineLanguages(const std::string& language,
+                                                     const std::vector<std::size_t>& latinLines);
+    // The Latin lines read in their languages, each reading taken where about as sure as the
+    // pick, else its accents; where most lines are Latin, the lines Cyrillic or Arabic won are
+    // read in the crop's `language` too.
+    void readInLanguages(const std::string& language,
+                         const std::map<std::size_t, std::string>& languages,
+                         const std::vector<std::size_t>& latinLines);
     // The chosen lines, cleaned of borders and specks.
     std::vector<ChosenLine> delivered();
 
@@ -776,7 +779,7 @@ void LineChoice::chooseLatinLanguage() {
     if (!latin || plan.latinLanguages.empty()) return;
     std::vector<std::size_t> latinLines;
     if (const std::optional<std::string> language = latinLanguage(latinLines))
-        readInLanguage(*language, latinLines);
+        readInLanguages(*language, lineLanguages(*language, latinLines), latinLines);
 }
 
 std::optional<std::string> LineChoice::latinLanguage(std::vector<std::size_t>& latinLines) {
@@ -906,19 +909,70 @@ std::optional<std::string> LineChoice::latinLanguage(std::vector<std::size_t>& l
     return language;
 }
 
-void LineChoice::readInLanguage(const std::string& language,
-                                const std::vector<std::size_t>& latinLines) {
+std::map<std::size_t, std::string> LineChoice::lineLanguages(
+    const std::string& language, const std::vector<std::size_t>& latinLines) {
+    // A crop's lines may be in several languages (a mail with a quoted reply, a terminal, a list
+    // of settings): each line takes the language its own readings name. First the lines the
+    // trial read in other languages; then the crop's language reads every Latin line, and with
+    // it the languages those lines took and those a line's own function words name, where the
+    // crop's are not among them, read the other lines. Last, a line the crop's language reads
+    // less surely than English, whose ink shows marks English's reading lacks, has a trial of
+    // its own in every language.
+    std::map<std::size_t, std::string> own;
+    auto choose = [&](std::size_t i) {
+        if (auto l = ownLanguage(readings, crop, i, plan.latinLanguages, language, latin->probe))
+            own[i] = *l;
+    };
+    for (std::size_t i : latinLines) choose(i);
+    std::vector<std::string> taken;
+    for (const auto& [i, l] : own)
+        if (std::find(taken.begin(), taken.end(), l) == taken.end()) taken.push_back(l);
+    std::vector<LineProbe> probes;
+    for (std::size_t i : latinLines) {
+        probes.push_back({i, language});
+        if (own.count(i)) continue;
+        for (const auto& l : taken) probes.push_back({i, l});
+        const auto named = namedByLine(readings, i, latin->probe, plan.latinLanguages);
+        if (std::find(named.begin(), named.end(), language) == named.end())
+            for (const auto& l : named) probes.push_back({i, l});
+    }
+    readings.fetch(probes);
+    std::vector<std::size_t> untried;
+    for (std::size_t i : latinLines) {
+        if (own.count(i)) continue;
+        choose(i);
+        const LineReading* r = readings.get(i, language);
+        const LineMarks* ink = marksOf(crop, i);
+        const bool taken = r && readsAsScript(Script::latin, r->text()) &&
+                           r->confidence() >= picks[i].reading.confidence() - kAccentSlack;
+        const bool unread =
+            !ink || hasUnreadMarks(picks[i].reading, *ink, picks[i].models == latin->probe);
+        if (!own.count(i) && !taken && unread) untried.push_back(i);
+    }
+    probes.clear();
+    for (std::size_t i : untried)
+        for (const auto& l : plan.latinLanguages) probes.push_back({i, l});
+    readings.fetch(probes);
+    for (std::size_t i : untried) choose(i);
+    return own;
+}
+
+void LineChoice::readInLanguages(const std::string& language,
+                                 const std::map<std::size_t, std::string>& languages,
+                                 const std::vector<std::size_t>& latinLines) {
     std::vector<LineProbe> probes;
     for (std::size_t i : latinLines) probes.push_back({i, language});
     readings.fetch(probes);
     for (std::size_t i : latinLines) {
-        const LineReading* r = readings.get(i, language);
+        const auto it = languages.find(i);
+        const std::string& l = it != languages.end() ? it->second : language;
+        const LineReading* r = readings.get(i, l);
         if (!r || !readsAsScript(Script::latin, r->text())) continue;
         if (r->confidence() >= picks[i].reading.confidence() - kAccentSlack) {
             LineReading accented = *r;
             if (const LineReading* english = readings.get(i, latin->probe))
                 keepPlainWords(accented, *english, marksOf(crop, i));
-            picks[i] = {latin, std::move(accented), language};
+            picks[i] = {latin, std::move(accented), l};
         } else {
             takeAccents(picks[i].reading, *r, marksOf(crop, i), picks[i].models == latin->probe);
         }

@@ -10,7 +10,8 @@
 // script's own model alone replace foreign words English beside it read, Latin words inside
 // other scripts' lines are taken from the English reading where it is clearly surer, Korean
 // words the models read as foreign nonsense are read again on their own, and Latin lines get the
-// accented language their function words (or, without any, the most doubtful line) point to.
+// accented language their function words (or, without any, the most doubtful lines) point to,
+// unless a line's own readings name another.
 // Last, characters that are a window border at the crop's edge and specks are dropped, and
 // file-name endings are put in small letters (see withSmallEnding).
 #include <map>

@@ -794,6 +794,30 @@ TEST(LineChoiceTest, ChoosesEachLinesScriptFormAndLanguage) {
          {},
          {"tur"},
          {std::nullopt, LineMarks{20, {{15, 18}, {55, 58}}, {{34, 40}}}}},
+        {"a French and a German line: the trial's languages read each line, and a line takes the "
+         "one that reads it surely with a letter the crop's language does not write",
+         2,
+         {{0, "eng", "Réunion@93 déplacée@93 a@93 jeudi@91", 0},
+          {0, "fra", "Réunion@96 déplacée@96 à@96 jeudi@97", 0},
+          {0, "deu", "Reunion@93 deplacee@31 ä@88 jeudi@91", 0},
+          {0, "nld", "Réunion@93 déplacée@91 à@92 jeudi@97", 0},
+          {1, "eng", "GroBe:@25 12@97 MB,@93 geandert@91 am@97 Montag@96", 0},
+          {1, "fra", "Grôke:@8 12@97 MB,@93 geändert@91 am@93 Montag@91", 0},
+          {1, "deu", "Größe:@96 12@97 MB,@96 geändert@96 am@97 Montag@97", 0},
+          {1, "nld", "GröBe:@65 12@96 MB,@90 geändert@92 am@96 Montag@97", 0}},
+         {"Réunion déplacée à jeudi", "Größe: 12 MB, geändert am Montag"},
+         {},
+         {"fra", "deu", "nld"}},
+        {"a Turkish line the French of the crop's function words reads worse than English, its "
+         "ink showing marks English's reading lacks, has a trial of its own",
+         2,
+         {{0, "eng", "Toplanti@91 saat@93 Ucte@91 basliyor.@92", 0},
+          {0, "fra", "Toplanti@81 saat@91 ücçte@43 basliyor.@59", 0},
+          {0, "deu", "Toplanti@88 saat@91 Ucte@80 basliyor.@90", 0},
+          {0, "tur", "Toplantı@96 saat@96 üçte@95 başlıyor.@96", 0},
+          {1, "eng", "Le rendez-vous est confirme pour mardi@91", 0},
+          {1, "fra", "Le rendez-vous est confirmé pour mardi@95", 0}},
+         {"Toplantı saat üçte başlıyor.", "Le rendez-vous est confirmé pour mardi"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.situation);
