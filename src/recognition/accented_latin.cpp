@@ -75,8 +75,8 @@ bool unaccentedWord(const std::string& word) {
            });
 }
 
-// Whether English reads at least half of the line's words surely: it reads accented Latin so,
-// all but the words whose marks it misses, and other scripts as mostly unsure nonsense.
+}  // namespace
+
 bool mostlySure(const LineReading& english) {
     const auto sureWords =
         std::count_if(english.words.begin(), english.words.end(),
@@ -84,8 +84,6 @@ bool mostlySure(const LineReading& english) {
     return !english.words.empty() &&
            2 * static_cast<std::size_t>(sureWords) >= english.words.size();
 }
-
-}  // namespace
 
 bool readsInkMarks(const LineReading& plain, const LineReading& accented, const LineMarks& marks,
                    bool guessed) {

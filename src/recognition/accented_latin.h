@@ -27,6 +27,10 @@ constexpr float kAccentSlack = 4;
 // the accented models' trial: one line alone often holds no mark that tells the languages apart.
 constexpr std::size_t kTrialLines = 3;
 
+// Whether English reads at least half of the line's words surely: it reads accented Latin so,
+// all but the words whose marks it misses, and other scripts as mostly unsure nonsense.
+bool mostlySure(const LineReading& english);
+
 // Whether the accented reading has a word whose marks the ink shows (see inkShowsMarks), read
 // at least fairly surely.
 bool readsInkMarks(const LineReading& plain, const LineReading& accented, const LineMarks& marks,

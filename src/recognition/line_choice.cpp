@@ -167,7 +167,11 @@ void LineChoice::readFirstGuess() {
     // beside the guess's model reads other scripts' lines as Latin words, which a few sure
     // characters of the guess's script beside them would pass). Only the lines neither reads
     // surely are doubtful; on those the guess's readings are held back (see prefetch) until the
-    // choice asks for them as it would after any capture.
+    // choice asks for them as it would after any capture. Where English reads a line of the crop
+    // surely in Latin, the guess does not read the lines English reads mostly surely in Latin
+    // (accented Latin, whose marks it misses): the choice asks other scripts' models for them
+    // only where no accented model reads them as accented Latin (see accentedFirst), so after a
+    // capture in another script a Latin crop waited a round for readings that hardly ever count.
     const ScriptModels* first = latin ? latin : guess;
     std::vector<LineProbe> probes;
     for (std::size_t i = 0; i < lines; ++i) probes.push_back({i, first->probe});
@@ -177,9 +181,16 @@ void LineChoice::readFirstGuess() {
         return english && sure(*english, Script::latin);
     };
     probes.clear();
+    bool latinCrop = false;
+    for (std::size_t i = 0; i < lines; ++i) latinCrop = latinCrop || sureLatin(i);
+    auto likelyLatin = [&](std::size_t i) {
+        const LineReading* english = latin ? readings.get(i, latin->probe) : nullptr;
+        return latinCrop && english && readsAsScript(Script::latin, english->text()) &&
+               mostlySure(*english);
+    };
     if (guess != first)
         for (std::size_t i = 0; i < lines; ++i)
-            if (!sureLatin(i)) probes.push_back({i, guess->probe});
+            if (!sureLatin(i) && !likelyLatin(i)) probes.push_back({i, guess->probe});
     readings.prefetch(probes);
     for (std::size_t i = 0; i < lines; ++i) {
         const LineReading* r =

@@ -867,6 +867,38 @@ TEST(LineChoiceTest, ABarApartAtTheEdgeIsABorderALetterCloseByIsNot) {
 
 // The previous capture's script only decides what is read first: the same readings give the
 // same text whatever the guess, and a sure first guess spares the other probes.
+TEST(LineChoiceTest, AccentedLatinAfterAnotherScriptWaitsNoRoundForTheGuess) {
+    const std::vector<Case> cases = {
+        {"German, a line English reads mostly surely without its marks",
+         3,
+         {{0, "eng", "Datei nicht gefunden", 95},
+          {1, "eng", "Drucker@93 hinzuflgen@55", 0},
+          {1, "rus+eng", "Drucker@80 Птхи@50 деп@40", 0},
+          {1, "deu", "Drucker hinzufügen", 90},
+          {2, "eng", "Seite einrichten", 94}},
+         {"Datei nicht gefunden", "Drucker hinzufügen", "Seite einrichten"}},
+        {"French, no telling function words",
+         2,
+         {{0, "eng", "Parametres@62 du@94 proxy@95", 0},
+          {0, "fra", "Paramètres@93 du@96 proxy@96", 0},
+          {1, "eng", "Mode hors ligne", 94},
+          {1, "fra", "Mode hors ligne", 95}},
+         {"Paramètres du proxy", "Mode hors ligne"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.situation);
+        TableReader afterLatin(c.table);
+        EXPECT_EQ(texts(chooseLines(afterLatin, {c.lines, 400, {}, {}}, allScripts())), c.expected);
+        for (Script guess : {Script::cyrillic, Script::arabic, Script::korean}) {
+            SCOPED_TRACE(static_cast<int>(guess));
+            TableReader reader(c.table);
+            EXPECT_EQ(texts(chooseLines(reader, {c.lines, 400, {}, {}}, allScripts(guess))),
+                      c.expected);
+            EXPECT_EQ(reader.rounds, afterLatin.rounds);
+        }
+    }
+}
+
 TEST(LineChoiceTest, FirstGuessSavesWorkButNeverDecides) {
     const std::vector<Read> table = {
         {0, "eng", "Mpuser", 58},        {0, "rus+eng", "Привет", 93}, {1, "eng", "Hactponkn", 61},
