@@ -1,6 +1,7 @@
 #include "recognition/accented_latin.h"
 
 #include <algorithm>
+#include <map>
 
 #include <unicode/uchar.h>
 
@@ -22,25 +23,32 @@ constexpr float kInkAccentSure = 50;
 // reads other letters there stays as the plain reading has it.
 constexpr float kPlainWordLead = 5;
 
+// Accented models that must spell a word alike, and more than half of those that read it, for
+// a mark its line's language does not write.
+constexpr int kAgreeingModels = 3;
+
 // A line's own language must read it this much more surely than the crop's language, and by
 // kClearLanguageLead where the crop language's reading is about as sure as English's (it is
 // taken then, and the two languages may only differ in a mark the ink cannot tell).
 constexpr float kOwnLanguageLead = 3;
 constexpr float kClearLanguageLead = 10;
 
+// Whether the word has a marked letter `language` does not write.
+bool hasForeignLetter(const std::string& word, const std::string& language) {
+    const std::u32string letters = codePoints(word);
+    return std::any_of(letters.begin(), letters.end(), [&](char32_t c) {
+        const auto small = static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+        return small >= 0x80 && u_isalpha(static_cast<UChar32>(small)) &&
+               latinModelsWriting(small, {language}).empty();
+    });
+}
+
 // Whether the reading has a word read surely with a letter `language` does not write, at the
 // place of a word `other` reads otherwise and less surely.
 bool readsForeignLetter(const LineReading& reading, const LineReading& other,
                         const std::string& language) {
     for (const auto& w : reading.words) {
-        if (w.confidence < kSureWord) continue;
-        const std::u32string letters = codePoints(w.text);
-        const bool foreign = std::any_of(letters.begin(), letters.end(), [&](char32_t c) {
-            const auto small = static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
-            return small >= 0x80 && u_isalpha(static_cast<UChar32>(small)) &&
-                   latinModelsWriting(small, {language}).empty();
-        });
-        if (!foreign) continue;
+        if (w.confidence < kSureWord || !hasForeignLetter(w.text, language)) continue;
         for (const auto& o : other.words)
             if (samePlace(w, o) && o.text != w.text && o.confidence < w.confidence) return true;
     }
@@ -102,6 +110,28 @@ void takeAccents(LineReading& reading, const LineReading& accented, const LineMa
                  (marks && a.confidence >= kInkAccentSure &&
                   inkShowsMarks(w, a, *marks, guessed)))) {
                 w.text = a.text;
+                break;
+            }
+    }
+}
+
+void takeAgreedForeignMarks(LineReading& reading, const std::string& language,
+                            const std::vector<const LineReading*>& others) {
+    for (auto& w : reading.words) {
+        std::map<std::string, int> spellings;
+        int readers = 0;
+        for (const LineReading* o : others)
+            for (const auto& ow : o->words) {
+                if (!samePlace(w, ow)) continue;
+                ++readers;
+                if (ow.text != w.text && sameLetters(w.text, ow.text) &&
+                    hasForeignLetter(ow.text, language))
+                    ++spellings[ow.text];
+                break;
+            }
+        for (const auto& [spelling, n] : spellings)
+            if (n >= kAgreeingModels && 2 * n > readers) {
+                w.text = spelling;
                 break;
             }
     }

@@ -41,6 +41,13 @@ bool readsInkMarks(const LineReading& plain, const LineReading& accented, const 
 void takeAccents(LineReading& reading, const LineReading& accented, const LineMarks* marks,
                  bool guessed);
 
+// Where most of the other accented models that read the line, three at least, spell a word of
+// `reading` alike, as its letters with a mark the line's `language` does not write, the word is
+// in another language than its line (a French "à" in a line read in Spanish, which writes
+// "á"): it takes their spelling.
+void takeAgreedForeignMarks(LineReading& reading, const std::string& language,
+                            const std::vector<const LineReading*>& others);
+
 // Where an accented model's reading of a line is taken, the words it has no advantage on stay
 // as English's `plain` reading has them (another script's models beside English mirror brackets):
 // numbers and signs (the Turkish model reads "%45" as "9645"), and words of unaccented letters that

@@ -987,6 +987,13 @@ void LineChoice::readInLanguages(const std::string& language,
         } else {
             takeAccents(picks[i].reading, *r, marksOf(crop, i), picks[i].models == latin->probe);
         }
+        std::vector<const LineReading*> others;
+        for (const auto& other : plan.latinLanguages)
+            if (other != l)
+                if (const LineReading* o = readings.get(i, other);
+                    o && readsAsScript(Script::latin, o->text()))
+                    others.push_back(o);
+        takeAgreedForeignMarks(picks[i].reading, l, others);
     }
     // Where most lines are Latin, a line the Cyrillic or Arabic models won may be
     // accented Latin that English read too badly to contest it ("hinzufügen" as
