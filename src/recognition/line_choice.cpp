@@ -762,9 +762,10 @@ void LineChoice::readKoreanWords() {
 }
 
 void LineChoice::takeNumbers() {
-    // Numbers in Cyrillic lines, from the model that reads them surest; in Chinese, Japanese and
-    // Korean lines, from English where it reads them surely: the East Asian models read a small
-    // percent sign as digits ("200%" as "20006", "100%" as "10096"), each as surely as the others.
+    // Numbers in Cyrillic lines, from the model that reads them surest (the Cyrillic model's
+    // readings, with English or alone, count as one); in Chinese, Japanese and Korean lines, from
+    // English where it reads them surely: the East Asian models read a small percent sign as
+    // digits ("200%" as "20006", "100%" as "10096"), each as surely as the others.
     for (std::size_t i = 0; i < lines; ++i) {
         if (!picks[i].valid()) continue;
         const Script s = picks[i].script->script;
@@ -772,7 +773,9 @@ void LineChoice::takeNumbers() {
         if (s == Script::cyrillic) {
             for (const auto& o : scripts)
                 for (const ModelSet& m : {o.probe, ownModel(o.probe)})
-                    if (const LineReading* r = readings.get(i, m)) others.push_back(r);
+                    if (const LineReading* r = readings.get(i, m);
+                        r && ownModel(m) != ownModel(picks[i].models))
+                        others.push_back(r);
         } else if (eastAsian(s) && latin) {
             if (const LineReading* r = readings.get(i, latin->probe)) others.push_back(r);
         }

@@ -183,16 +183,18 @@ void takeSurerNumbers(LineReading& reading, const std::vector<const LineReading*
         const std::string own = digits(w.text);
         if (hasLetters(w.text) || own.empty()) continue;
         const WordReading* surest = nullptr;
+        float agreeing = -1;  // the surest of the others that read the word's own digits
         for (const LineReading* r : others)
             for (const auto& o : r->words) {
                 if (!samePlace(w, o) || hasLetters(o.text)) continue;
                 const std::string theirs = digits(o.text);
+                if (theirs == own) agreeing = std::max(agreeing, o.confidence);
                 if (theirs != own && !theirs.empty() && o.confidence >= kLatinWordSure &&
                     o.confidence + kCyrillicDigitSlack >= w.confidence &&
                     (!surest || o.confidence > surest->confidence))
                     surest = &o;
             }
-        if (surest) w = *surest;
+        if (surest && surest->confidence > agreeing) w = *surest;
     }
 }
 

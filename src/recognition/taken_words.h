@@ -41,11 +41,12 @@ void splitAtLatinWords(LineReading& reading, const LineReading& english, Script 
 // of their own that look like Latin ones ("TAR" as "ТАВ").
 void takeLatinWords(LineReading& reading, const LineReading& english, Script script);
 
-// Takes the surest reading of a number among `others` (the line's readings with every model
-// set) where the reading has a number at its place, read less surely or at most
+// Takes the surest reading of a number among `others` (the line's readings with the other
+// model sets) where the reading has a number at its place, read less surely or at most
 // kCyrillicDigitSlack surer: digits are alike in every script, and the Cyrillic model reads
 // some fonts' digits worse than the models beside English do (DejaVu Sans Mono's dotted zero
-// as "9").
+// as "9"). Not where one of `others` reads the reading's digits at least as surely: then the
+// models disagree, and the reading has the surer side.
 // Numbers that differ only in their punctuation ("3,2" and "3.2") are left as they are.
 void takeSurerNumbers(LineReading& reading, const std::vector<const LineReading*>& others);
 

@@ -408,6 +408,13 @@ TEST(LineChoiceTest, ChoosesEachLinesScriptFormAndLanguage) {
           {0, "rus+eng", "1$@88 олег@96 19:02@93 9,@65 3,2@90", 0},
           {0, "kor+eng", "ls@85 oner@60 10:02@90 0,@93 3.2@95", 0}},
          {"ls олег 10:02 0, 3,2"}},
+        {"a number the other models read as the Cyrillic models with English do is kept, though "
+         "the Cyrillic model alone reads it otherwise about as surely",
+         1,
+         {{0, "eng", "oner@60 10:02@93 gek@50", 0},
+          {0, "rus+eng", "олег@96 10:02@93 дек@60", 0},
+          {0, "rus", "олег@96 19:02@89 дек@60", 0}},
+         {"олег 10:02 дек"}},
         {"where most lines are Cyrillic, a line English read surely as Latin is read in Cyrillic",
          3,
          {{0, "eng", "Nporpecc@40", 0},
