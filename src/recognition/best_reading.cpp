@@ -47,7 +47,10 @@ Pick best(const Readings& readings, std::size_t line, const std::vector<ScriptMo
     auto consider = [&](const ScriptModels& s, const ModelSet& models) {
         const LineReading* r = readings.get(line, models);
         if (!r || r->words.empty()) return;
-        // Cyrillic words with a Latin ending count as English ends them.
+        // Cyrillic words with a Latin ending count as English ends them; whether the reading is
+        // in Cyrillic is told from the Cyrillic model's letters (an ending is Latin letters where
+        // it read look-alike ones).
+        const LineReading* read = r;
         LineReading withEndings;
         if (s.script == Script::cyrillic && english && models != latin->probe) {
             withEndings = *r;
@@ -66,7 +69,7 @@ Pick best(const Readings& readings, std::size_t line, const std::vector<ScriptMo
         const ScriptModels* chinese = chineseCharacters && *lead == family(Script::hanSimplified)
                                           ? chineseScript(scripts)
                                           : nullptr;
-        const ScriptModels* as = inScript(*r, s.script) || kanji                    ? &s
+        const ScriptModels* as = inScript(*read, s.script) || kanji                 ? &s
                                  : chinese                                          ? chinese
                                  : latin && readsAsScript(Script::latin, r->text()) ? latin
                                                                                     : nullptr;

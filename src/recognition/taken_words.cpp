@@ -66,7 +66,8 @@ void joinLatinEndings(LineReading& reading, const LineReading* own, const LineRe
             ownTail = lettersAllOf(ending, Writing::cyrillic, 1) &&
                       std::none_of(ending.begin(), ending.end(),
                                    [](char32_t c) { return c >= '0' && c <= '9'; }) &&
-                      tail->confidence >= kLatinWordSure;
+                      tail->confidence >= kLatinWordSure &&
+                      !lookAlike(toUtf8(ending), toUtf8(et.substr(eStop + 1)));
             return text.substr(0, stop + 1);
         };
         float sureness = 0;

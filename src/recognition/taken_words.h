@@ -15,8 +15,9 @@ namespace quillet::choice {
 // ("черновик.о9т"), while English reads the extension and makes nonsense of the rest
 // ("YepHoBuK.odt"). The Cyrillic part comes from `reading`, else from `own` (the Cyrillic
 // model's reading alone, where English beside it took the whole word); the ending from
-// English, where the Cyrillic ending is not a sure Cyrillic word. The joined word is as sure
-// as the surer of the words it replaces.
+// English, where the Cyrillic ending is not a sure Cyrillic word, or is one of letters that
+// look like English's ending ("скрипт.ру" for "скрипт.py": file-name endings are Latin). The
+// joined word is as sure as the surer of the words it replaces.
 void joinLatinEndings(LineReading& reading, const LineReading* own, const LineReading& english);
 
 // Whether the script's own model alone may better a reading of its models with English beside
