@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <unicode/uchar.h>
+
 #include "recognition/script_of_reading.h"
 #include "recognition/taken_words.h"
 
@@ -11,6 +13,46 @@ namespace {
 
 // The lead the script most lines chose has over the others on a doubtful line.
 constexpr float kMajorityLead = 6;
+
+// A word as words are written: small letters, perhaps after a capital, or capitals only.
+bool writtenAsWord(const std::u32string& letters) {
+    const auto small = [](char32_t c) { return u_islower(static_cast<UChar32>(c)) != 0; };
+    return std::all_of(letters.begin() + (letters.empty() ? 0 : 1), letters.end(), small) ||
+           std::none_of(letters.begin(), letters.end(), small);
+}
+
+// The letters of a word, signs and digits left out.
+std::u32string letters(const std::string& word) {
+    std::u32string out;
+    for (char32_t c : codePoints(word))
+        if (writingOf(c) != Writing::none) out += c;
+    return out;
+}
+
+// A Cyrillic word of three letters or more, written as words are.
+bool cyrillicWord(const WordReading& w) {
+    const std::u32string l = letters(w.text);
+    const auto cyrillic = std::count_if(
+        l.begin(), l.end(), [](char32_t c) { return writingOf(c) == Writing::cyrillic; });
+    return cyrillic >= 3 && writtenAsWord(l) && ownWord(w, Script::cyrillic);
+}
+
+// Whether a Latin reading of a line reads a Cyrillic word of the Cyrillic reading as Latin
+// nonsense: English and the accented models read Cyrillic words as Latin ones, often surely
+// ("олег" as "oner"), so a Latin word at the place of a sure Cyrillic word must be surer than it;
+// and they read the small Cyrillic letters shaped like small capitals (в, к, м, н, т) as
+// capitals, so a Latin word there not written as words are ("YepHoBMK" for "черновик") is none.
+bool misreadsCyrillicWord(const LineReading& latin, const LineReading& cyrillic) {
+    for (const auto& c : cyrillic.words) {
+        if (!cyrillicWord(c)) continue;
+        for (const auto& l : latin.words)
+            if (samePlace(c, l) &&
+                ((c.confidence >= kLatinWordSure && l.confidence < c.confidence) ||
+                 !writtenAsWord(letters(l.text))))
+                return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -44,6 +86,17 @@ Pick best(const Readings& readings, std::size_t line, const std::vector<ScriptMo
     float bestScore = -1, bestWide = -1, bestAsWide = -1, bestEastAsian = -1;
     const ScriptModels* latin = find(scripts, Script::latin);
     const LineReading* english = latin ? readings.get(line, latin->probe) : nullptr;
+    // The Cyrillic reading that Latin readings are checked against (see misreadsCyrillicWord),
+    // its words with a Latin ending as English ends them; none where it is not in Cyrillic.
+    const ScriptModels* cyrillicModels = find(scripts, Script::cyrillic);
+    std::optional<LineReading> cyrillic;
+    if (const LineReading* c = cyrillicModels ? readings.get(line, cyrillicModels->probe) : nullptr;
+        c && inScript(*c, Script::cyrillic)) {
+        cyrillic = *c;
+        if (english)
+            joinLatinEndings(*cyrillic, readings.get(line, ownModel(cyrillicModels->probe)),
+                             *english);
+    }
     auto consider = [&](const ScriptModels& s, const ModelSet& models) {
         const LineReading* r = readings.get(line, models);
         if (!r || r->words.empty()) return;
@@ -73,7 +126,7 @@ Pick best(const Readings& readings, std::size_t line, const std::vector<ScriptMo
                                  : chinese                                          ? chinese
                                  : latin && readsAsScript(Script::latin, r->text()) ? latin
                                                                                     : nullptr;
-        if (!as) return;
+        if (!as || (as == latin && cyrillic && misreadsCyrillicWord(*r, *cyrillic))) return;
         const float score =
             r->confidence() + (lead && family(as->script) == *lead ? kMajorityLead : 0);
         const bool misread = as->script == Script::latin && hasWideLatinWord(*r);
