@@ -73,7 +73,9 @@ bool latinAround(const LineReading& r, Script script);
 
 // Whether a reading of the script's models is in that script. A Cyrillic reading needs a word
 // of three letters or more: Cyrillic models with English beside them read stray marks and
-// characters of other scripts as short Cyrillic words ("{Е Chrome ВА").
+// characters of other scripts as short Cyrillic words ("{Е Chrome ВА"). An Arabic one needs a
+// word of two letters or more: the Arabic model reads signs and Latin letters as digits with a
+// stray letter among them ("$ rm черновик.odt" as "5 rm 1172230 8111 . غ00").
 bool inScript(const LineReading& r, Script script);
 
 // Whether every letter of `text` is of the writing `kind`, with at least `least` of them.
