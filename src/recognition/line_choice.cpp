@@ -79,6 +79,7 @@ class LineChoice {
         readKoreanWords();
         takeNumbers();
         chooseLatinLanguage();
+        takeLatinSigns();
         if (cancellation.cancelled()) return {};
         return delivered();
     }
@@ -120,6 +121,8 @@ class LineChoice {
     void takeNumbers();
     // The accented Latin language of the Latin lines, and their readings in it.
     void chooseLatinLanguage();
+    // Numbers and signs of the Latin lines another script's models read, from the surest reading.
+    void takeLatinSigns();
     // The language that chooseLatinLanguage reads the Latin lines (`latinLines`, filled in) in.
     std::optional<std::string> latinLanguage(std::vector<std::size_t>& latinLines);
     // The language each Latin line is read in: its own where its readings name one against the
@@ -784,6 +787,26 @@ void LineChoice::takeNumbers() {
 
     for (auto& p : picks)
         if (p.valid() && p.script->script == Script::arabic) inReadingOrder(p.reading);
+}
+
+void LineChoice::takeLatinSigns() {
+    // Beside English, another script's model reads some signs as its own letters or digits ("$"
+    // as "5" beside the Arabic model): where such a reading is a Latin line's, its numbers and
+    // signs come from the surest reading of English or the Cyrillic models (those of the scripts
+    // unlike Latin mirror brackets and read signs as their digits too). Only once the line's
+    // language is chosen, which compares the readings as they were read.
+    const auto& languages = plan.latinLanguages;
+    for (std::size_t i = 0; i < lines; ++i) {
+        Pick& pick = picks[i];
+        if (!pick.valid() || pick.script != latin || pick.models == latin->probe ||
+            std::find(languages.begin(), languages.end(), pick.models) != languages.end())
+            continue;
+        std::vector<const LineReading*> others;
+        for (const auto& s : scripts)
+            if (const LineReading* r = unlikeLatin(s.script) ? nullptr : readings.get(i, s.probe))
+                others.push_back(r);
+        takeSurerSigns(pick.reading, others);
+    }
 }
 
 void LineChoice::chooseLatinLanguage() {

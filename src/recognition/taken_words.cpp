@@ -199,6 +199,19 @@ void takeSurerNumbers(LineReading& reading, const std::vector<const LineReading*
     }
 }
 
+void takeSurerSigns(LineReading& reading, const std::vector<const LineReading*>& others) {
+    for (auto& w : reading.words) {
+        if (hasLetters(w.text)) continue;
+        WordReading surest = w;
+        for (const LineReading* r : others)
+            for (const auto& o : r->words)
+                if (samePlace(w, o) && !hasLetters(o.text) && o.confidence >= kSureWord &&
+                    o.confidence > surest.confidence)
+                    surest = o;
+        w = surest;
+    }
+}
+
 void takeOwnWords(LineReading& reading, const LineReading& own, Script script) {
     auto takes = [&](const WordReading& o, float foreign) {
         const bool surer = foreign < kLatinWordSure && o.confidence >= foreign + kOwnModelLead;

@@ -51,6 +51,10 @@ void takeLatinWords(LineReading& reading, const LineReading& english, Script scr
 // Numbers that differ only in their punctuation ("3,2" and "3.2") are left as they are.
 void takeSurerNumbers(LineReading& reading, const std::vector<const LineReading*>& others);
 
+// Takes the surest fairly sure reading (kSureWord) among `others` of each word without letters
+// (numbers and signs) where it is surer than the reading's own.
+void takeSurerSigns(LineReading& reading, const std::vector<const LineReading*>& others);
+
 // Takes words of the script's own model where the reading has a word not in its script at
 // that place: one the own model reads clearly surer, or, in Arabic, one it reads surely (its
 // model alone reads Latin words as unsure nonsense; the Korean and Chinese ones read some
