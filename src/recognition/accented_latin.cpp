@@ -39,7 +39,7 @@ bool hasForeignLetter(const std::string& word, const std::string& language) {
     return std::any_of(letters.begin(), letters.end(), [&](char32_t c) {
         const auto small = static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
         return small >= 0x80 && u_isalpha(static_cast<UChar32>(small)) &&
-               latinModelsWriting(small, {language}).empty();
+               !languageWrites(language, small);
     });
 }
 

@@ -88,15 +88,16 @@ Pick best(const Readings& readings, std::size_t line, const std::vector<ScriptMo
     const LineReading* english = latin ? readings.get(line, latin->probe) : nullptr;
     // The Cyrillic reading that Latin readings are checked against (see misreadsCyrillicWord),
     // its words with a Latin ending as English ends them; none where it is not in Cyrillic.
+    auto withEndings = [&](const LineReading& r, const ModelSet& models) {
+        LineReading joined = r;
+        joinLatinEndings(joined, readings.get(line, ownModel(models)), *english);
+        return joined;
+    };
     const ScriptModels* cyrillicModels = find(scripts, Script::cyrillic);
     std::optional<LineReading> cyrillic;
     if (const LineReading* c = cyrillicModels ? readings.get(line, cyrillicModels->probe) : nullptr;
-        c && inScript(*c, Script::cyrillic)) {
-        cyrillic = *c;
-        if (english)
-            joinLatinEndings(*cyrillic, readings.get(line, ownModel(cyrillicModels->probe)),
-                             *english);
-    }
+        c && inScript(*c, Script::cyrillic))
+        cyrillic = english ? withEndings(*c, cyrillicModels->probe) : *c;
     auto consider = [&](const ScriptModels& s, const ModelSet& models) {
         const LineReading* r = readings.get(line, models);
         if (!r || r->words.empty()) return;
@@ -104,11 +105,10 @@ Pick best(const Readings& readings, std::size_t line, const std::vector<ScriptMo
         // in Cyrillic is told from the Cyrillic model's letters (an ending is Latin letters where
         // it read look-alike ones).
         const LineReading* read = r;
-        LineReading withEndings;
+        LineReading joined;
         if (s.script == Script::cyrillic && english && models != latin->probe) {
-            withEndings = *r;
-            joinLatinEndings(withEndings, readings.get(line, ownModel(models)), *english);
-            r = &withEndings;
+            joined = withEndings(*r, models);
+            r = &joined;
         }
         // English beside another script's model reads Latin lines too: such a reading is a
         // Latin one.

@@ -44,15 +44,13 @@ std::optional<std::vector<ReadCharacter>> hanCharacters(const LineReading& readi
     std::vector<ReadCharacter> out;
     for (const auto& w : reading.words) {
         const std::u32string cps = codePoints(w.text);
-        bool han = false;
+        if (charactersOf(w.text, Writing::han) == 0) continue;
+        if (w.characters.size() != cps.size()) return std::nullopt;
         for (std::size_t i = 0; i < cps.size(); ++i) {
             if (writingOf(cps[i]) != Writing::han) continue;
-            han = true;
-            if (w.characters.size() != cps.size()) break;
             const std::u32string one(1, cps[i]);
             out.push_back({codePoints(inSimplified(toUtf8(one))), cps[i], w.characters[i]});
         }
-        if (han && w.characters.size() != cps.size()) return std::nullopt;
     }
     return out;
 }
@@ -120,17 +118,12 @@ void takeEllipses(LineReading& reading, const LineReading& other) {
 }
 
 float formLead(const LineReading& simplified, const LineReading& traditional) {
-    auto han = [](const std::string& text) {
-        int n = 0;
-        for (char32_t c : codePoints(text)) n += writingOf(c) == Writing::han;
-        return n;
-    };
     float lead = 0;
     for (const auto& s : simplified.words) {
-        const int length = han(s.text);
+        const int length = charactersOf(s.text, Writing::han);
         if (length == 0) continue;
         for (const auto& t : traditional.words)
-            if (samePlace(s, t) && t.text != s.text && han(t.text) > 0 &&
+            if (samePlace(s, t) && t.text != s.text && charactersOf(t.text, Writing::han) > 0 &&
                 std::abs(s.confidence - t.confidence) > kFormNoise &&
                 !ellipsisAlone(s.text, t.text))
                 lead += (s.confidence - t.confidence) * static_cast<float>(length);

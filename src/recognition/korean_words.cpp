@@ -60,16 +60,14 @@ bool sureKorean(const LineReading& r) {
 
 bool hasSureKoreanWord(const LineReading& r) {
     return std::any_of(r.words.begin(), r.words.end(), [](const WordReading& w) {
-        int syllables = 0;
-        for (char32_t c : codePoints(w.text)) syllables += writingOf(c) == Writing::hangul;
-        return syllables >= 2 && w.confidence >= kLatinWordSure && cleanKorean(w);
+        return charactersOf(w.text, Writing::hangul) >= 2 && w.confidence >= kLatinWordSure &&
+               cleanKorean(w);
     });
 }
 
 bool cleanKoreanLine(const LineReading& r) {
     int syllables = 0;
-    for (const auto& w : r.words)
-        for (char32_t c : codePoints(w.text)) syllables += writingOf(c) == Writing::hangul;
+    for (const auto& w : r.words) syllables += charactersOf(w.text, Writing::hangul);
     return syllables >= 2 && std::all_of(r.words.begin(), r.words.end(), cleanKorean);
 }
 
@@ -78,7 +76,7 @@ int syllableWidth(const LineReading& r) {
     for (const auto& w : r.words) {
         if (!cleanKorean(w)) continue;
         columns += w.right - w.left;
-        for (char32_t c : codePoints(w.text)) syllables += writingOf(c) == Writing::hangul;
+        syllables += charactersOf(w.text, Writing::hangul);
     }
     return syllables > 0 ? columns / syllables : 0;
 }

@@ -108,13 +108,16 @@ LatinHint leadingLatinModels(const std::string& text, const std::vector<std::str
     return hint;
 }
 
+bool languageWrites(const std::string& model, char32_t letter) {
+    const auto it = markedLetters().find(model);
+    return it != markedLetters().end() && it->second.find(letter) != std::u32string::npos;
+}
+
 std::vector<std::string> latinModelsWriting(char32_t letter,
                                             const std::vector<std::string>& models) {
     std::vector<std::string> out;
     for (const auto& m : models)
-        if (const auto it = markedLetters().find(m);
-            it != markedLetters().end() && it->second.find(letter) != std::u32string::npos)
-            out.push_back(m);
+        if (languageWrites(m, letter)) out.push_back(m);
     return out;
 }
 

@@ -21,6 +21,8 @@ struct LatinHint {
 };
 LatinHint leadingLatinModels(const std::string& text, const std::vector<std::string>& models);
 
+// Whether the language of `model` writes `letter` (lower case, with a mark, or the dotless i).
+bool languageWrites(const std::string& model, char32_t letter);
 // The models of `models` whose language writes `letter` (lower case), in their order.
 std::vector<std::string> latinModelsWriting(char32_t letter,
                                             const std::vector<std::string>& models);

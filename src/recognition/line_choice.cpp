@@ -56,6 +56,7 @@ class LineChoice {
           gate(eastAsianGate(scripts)),
           cyrillic(find(scripts, Script::cyrillic)),
           korean(find(scripts, Script::korean)),
+          japanese(find(scripts, Script::japanese)),
           doubtful(lines, false),
           accentedLatin(lines, false),
           alone(lines, false),
@@ -149,6 +150,7 @@ class LineChoice {
     const ScriptModels* const gate;
     const ScriptModels* const cyrillic;
     const ScriptModels* const korean;
+    const ScriptModels* const japanese;
     std::vector<bool> doubtful;
     // Lines an accented model read as accented Latin before the other scripts (see accentedFirst).
     std::vector<bool> accentedLatin;
@@ -407,7 +409,6 @@ void LineChoice::readMajorityScript() {
     // Where most lines are Chinese, a doubtful line the gate read as signs alone may hold
     // characters too small for it: the Japanese model, whose reading of Chinese characters
     // counts as Chinese there (see best), reads it.
-    const ScriptModels* japanese = find(scripts, Script::japanese);
     if (majority && *majority == family(Script::hanSimplified) && gate && japanese) {
         std::vector<LineProbe> probes;
         for (std::size_t i = 0; i < lines; ++i) {
@@ -465,7 +466,6 @@ void LineChoice::keepJapaneseLines() {
     // characters, and the Japanese model reads some Chinese characters as katakana. A line the
     // Japanese model read as the Chinese one's characters is Japanese too, in its forms
     // ("新規作成", which the Simplified model reads as "新规作成" more surely).
-    const ScriptModels* japanese = find(scripts, Script::japanese);
     if (!japanese || !majority || *majority != family(Script::japanese)) return;
     for (std::size_t i = 0; i < lines; ++i) {
         if (!picks[i].valid() || !isHan(picks[i].script->script)) continue;
@@ -980,11 +980,12 @@ std::map<std::size_t, std::string> LineChoice::lineLanguages(
         choose(i);
         const LineReading* r = readings.get(i, language);
         const LineMarks* ink = marksOf(crop, i);
-        const bool taken = r && readsAsScript(Script::latin, r->text()) &&
-                           r->confidence() >= picks[i].reading.confidence() - kAccentSlack;
+        const bool cropReadingTaken =
+            r && readsAsScript(Script::latin, r->text()) &&
+            r->confidence() >= picks[i].reading.confidence() - kAccentSlack;
         const bool unread =
             !ink || hasUnreadMarks(picks[i].reading, *ink, picks[i].models == latin->probe);
-        if (!own.count(i) && !taken && unread) untried.push_back(i);
+        if (!own.count(i) && !cropReadingTaken && unread) untried.push_back(i);
     }
     probes.clear();
     for (std::size_t i : untried)

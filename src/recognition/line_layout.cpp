@@ -127,8 +127,11 @@ double usualBand(const std::vector<Band>& bands) {
     return heights[(heights.size() - 1) / 2];
 }
 
-// Boxes sorted by their tops, those of one row of text united.
-std::vector<LineBox> oneRowEach(const std::vector<LineBox>& boxes) {
+bool higher(const LineBox& a, const LineBox& b) { return a.top < b.top; }
+
+// The boxes top to bottom, those of one row of text united.
+std::vector<LineBox> oneRowEach(std::vector<LineBox> boxes) {
+    std::sort(boxes.begin(), boxes.end(), higher);
     std::vector<LineBox> rows;
     for (const auto& b : boxes) {
         if (!rows.empty()) {
@@ -149,10 +152,7 @@ std::vector<LineBox> oneRowEach(const std::vector<LineBox>& boxes) {
 std::vector<LineBox> textLines(std::vector<LineBox> boxes, const CropRows& crop,
                                const std::vector<int>& rowInk) {
     std::erase_if(boxes, [](const LineBox& b) { return b.width() <= 0 || b.height() <= 0; });
-    std::sort(boxes.begin(), boxes.end(),
-              [](const LineBox& a, const LineBox& b) { return a.top < b.top; });
-
-    std::vector<LineBox> rows = oneRowEach(boxes);
+    std::vector<LineBox> rows = oneRowEach(std::move(boxes));
 
     // The bands of ink tell the height of a line where the layout analysis took several lines
     // for one box (its tallest box then looks like the only full line).
@@ -229,9 +229,7 @@ std::vector<LineBox> textLines(std::vector<LineBox> boxes, const CropRows& crop,
 
     // Boxes of two lines each that overlap by one (the layout analysis makes them of small
     // Hangul lines) give each line twice when split: such parts are one row.
-    std::sort(out.begin(), out.end(),
-              [](const LineBox& a, const LineBox& b) { return a.top < b.top; });
-    out = oneRowEach(out);
+    out = oneRowEach(std::move(out));
 
     // A band of ink of a line's height that no line covers is a line the layout analysis
     // missed (it happens to short Arabic lines): it is read across the other lines' width.
@@ -245,8 +243,7 @@ std::vector<LineBox> textLines(std::vector<LineBox> boxes, const CropRows& crop,
             out.begin(), out.end(), [&](const LineBox& l) { return overlap(l, candidate) > 0; });
         if (!covered) out.push_back(candidate);
     }
-    std::sort(out.begin(), out.end(),
-              [](const LineBox& a, const LineBox& b) { return a.top < b.top; });
+    std::sort(out.begin(), out.end(), higher);
     return out;
 }
 

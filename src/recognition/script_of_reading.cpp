@@ -119,9 +119,7 @@ bool inScript(const LineReading& r, Script script) {
     const int least = script == Script::cyrillic ? 3 : script == Script::arabic ? 2 : 0;
     const Writing own = script == Script::cyrillic ? Writing::cyrillic : Writing::arabic;
     return least == 0 || std::any_of(r.words.begin(), r.words.end(), [&](const WordReading& w) {
-               int letters = 0;
-               for (char32_t c : codePoints(w.text)) letters += writingOf(c) == own;
-               return letters >= least;
+               return charactersOf(w.text, own) >= least;
            });
 }
 

@@ -174,6 +174,12 @@ HanConversion& toTraditional() {
 
 }  // namespace
 
+int charactersOf(std::string_view text, Writing kind) {
+    int n = 0;
+    for (char32_t c : codePoints(text)) n += writingOf(c) == kind;
+    return n;
+}
+
 int hiraganaCount(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
     int n = 0;

@@ -12,6 +12,8 @@ namespace quillet {
 enum class Writing { latin, cyrillic, arabic, han, kana, hangul, otherLetter, none };
 
 Writing writingOf(char32_t c);
+// How many characters of `text` are of the writing `kind`.
+int charactersOf(std::string_view text, Writing kind);
 
 // The code points of UTF-8 text; an ill-formed sequence becomes U+FFFD.
 std::u32string codePoints(std::string_view utf8);

@@ -96,9 +96,8 @@ std::vector<float> characterConfidences(const tesseract::ResultIterator& word,
         std::unique_ptr<char[]> symbol(it.GetUTF8Text(tesseract::RIL_SYMBOL));
         if (!symbol) continue;
         read += symbol.get();
-        const float confidence = it.Confidence(tesseract::RIL_SYMBOL);
-        for (const char* c = symbol.get(); *c; ++c)
-            if ((static_cast<unsigned char>(*c) & 0xC0) != 0x80) confidences.push_back(confidence);
+        confidences.insert(confidences.end(), codePoints(symbol.get()).size(),
+                           it.Confidence(tesseract::RIL_SYMBOL));
     } while (!it.IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL) &&
              it.Next(tesseract::RIL_SYMBOL));
     if (read != text) confidences.clear();
